@@ -4,6 +4,7 @@
 #include "items/ItemEntry.h"
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
+#include "platform/db/SaveChanges.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteConflicts.h"
@@ -415,7 +416,7 @@ void ItemRules::storeItem(db::Dataset &item, bool inserting)
             item.post();
         }
         written = true;
-        writeItemSatellites(writtenOf(item), m_costLines, inserting, serverNow);
+        writeItemSatellites(writtenOf(item, inserting), m_costLines, inserting, serverNow);
         afterStoreWrites(item, inserting);
         transaction.commit();
     } catch (...) {
@@ -450,11 +451,11 @@ void ItemRules::storeItem(db::Dataset &item, bool inserting)
     m_touched.clear();
 }
 
-ItemRules::WrittenItem ItemRules::writtenOf(const db::Dataset &item)
+ItemRules::WrittenItem ItemRules::writtenOf(const db::Dataset &item, bool inserting)
 {
     return {item["M_PLULINKID"].asString(), item["M_PLUCODE"].asString(), item["M_LINKCODE"].asString(),
             item["M_TYPE"].asString(),      item["M_REMARK"].asString(),  item["M_BARCODE"].asString(),
-            item["M_UNITCOST"].asFloat()};
+            item["M_UNITCOST"].asFloat(),   inserting || db::ChangedInSave(item, "M_UNITCOST")};
 }
 
 QString ItemRules::WriteAfterSave(const WrittenItem &item, const QStringList &costLines, bool inserting,
@@ -475,8 +476,14 @@ void ItemRules::writeItemSatellites(const WrittenItem &item, const QStringList &
         stock::AddBalanceRow(m_dm.CoStockStkDB, {DEFAULT_STORE, item.pluCode, item.linkCode, item.key}, now);
     for (const QString &line : costLines)
         stocklog::AppendLogLineWithin(m_dm.CoStockHisDB, item.key, stocklog::Memo::Cost, line);
-    if (COST_METHOD != "AVERAGE" && m_switches.UPDATE_AVERAGE_COST == "T")
-        stock::SetAverageCostOfItem(m_dm.CoStockStkDB, item.key, item.unitCost);
+    // the unit cost this save wrote, as the row holds it in the save's
+    // transaction; a save that left it leaves the balances' cost alone (the
+    // window's copy is only what was read when the edit began)
+    if (COST_METHOD != "AVERAGE" && m_switches.UPDATE_AVERAGE_COST == "T" && item.unitCostWritten) {
+        const QVariant stored =
+            db::scalar(m_dm.CoStockDB, "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {item.key});
+        stock::SetAverageCostOfItem(m_dm.CoStockStkDB, item.key, stored.isNull() ? item.unitCost : stored.toDouble());
+    }
 
     // supplier links take the attribute-and-size position; children keep theirs
     const bool parent = item.type == "CS" && item.remark.isEmpty();

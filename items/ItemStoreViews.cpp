@@ -3,6 +3,8 @@
 #include "items/dm_Stock.h"
 #include "masters/dm_Tax.h"
 #include "platform/db/Field.h"
+#include "platform/db/SaveChanges.h"
+#include "platform/db/Sql.h"
 #include "shell/Clock.h"
 #include "stock/StockLedger.h"
 
@@ -48,12 +50,6 @@ void after(std::function<void(db::Dataset &)> &slot, std::function<void(db::Data
             previous(d);
         next(d);
     };
-}
-
-stock::OrderLevels levelsOf(const db::Dataset &row)
-{
-    return {row.fieldByName("M_ORDQTY").asFloat(), row.fieldByName("M_MINLEVEL").asFloat(),
-            row.fieldByName("M_NORMLEVL").asFloat(), row.fieldByName("M_MAXLEVEL").asFloat()};
 }
 
 // Calculated totals of a stock view; the year views read the year twins.
@@ -128,9 +124,30 @@ void InstallStoreRules(TdmStock &dm)
             row.fieldByName("M_DATE_CREATE").setValue(now);
         row.fieldByName("M_DATE_UPDATE").setValue(now);
     });
+    // A saved level row is mirrored into the store's balance row the ordering
+    // reads: the levels this save changed, as the row holds them, in the
+    // save's own transaction. Levels another user saved meanwhile stay.
+    reord.setPostTransaction({dm.CoStockDB, dm.CoStockStkDB});
     after(reord.afterPost, [&dm](db::Dataset &row) {
-        stock::SetOrderLevels(dm.CoStockStkDB, row.fieldByName("M_STORE").asString(),
-                              row.fieldByName("M_PLULINKID").asString(), levelsOf(row));
+        const QString store = row.fieldByName("M_STORE").asString();
+        const QString key = row.fieldByName("M_PLULINKID").asString();
+        const QStringList changed = db::ChangedInSave(row);
+        unsigned which = 0;
+        for (const auto &[column, level] : {std::pair{"M_ORDQTY", stock::ReorderLevel}, std::pair{"M_MINLEVEL", stock::MinimumLevel},
+                                            std::pair{"M_NORMLEVL", stock::NormalLevel}, std::pair{"M_MAXLEVEL", stock::MaximumLevel}})
+            if (changed.contains(QLatin1String(column)))
+                which |= level;
+        const std::vector<db::Row> saved =
+            db::rows(dm.CoStockDB,
+                     "SELECT M_ORDQTY, M_MINLEVEL, M_NORMLEVL, M_MAXLEVEL FROM MAS_STOCK_REORD "
+                     "WHERE M_PLULINKID = ? AND M_STORE = ?",
+                     {key, store});
+        if (which != 0 && !saved.empty()) {
+            const db::Row &r = saved.front();
+            stock::SetOrderLevels(dm.CoStockStkDB, store, key,
+                                  {r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(), r.at(3).toDouble()},
+                                  which);
+        }
         if (dm.tblMovement->active())
             dm.tblMovement->refresh();
     });

@@ -1,4 +1,5 @@
 #include "items/PriceLevelRules.h"
+#include "platform/db/SaveChanges.h"
 #include "platform/db/Statements.h"
 
 #include "items/dm_Stock.h"
@@ -521,9 +522,21 @@ void PriceLevelRules::afterPost(Side &side, db::Dataset &row)
         stampItem(side, key);
         if (m_dm.switches().PRESS_EDIT_TO_CHANGE_DETAIL == "T" && detailEditable)
             detailEditable(false);
-        const SavedPriceRow saved{key, row.fieldByName("M_LEVEL").asString(), row.fieldByName("M_PRICE").asFloat()};
-        for (const PriceRowSavedHook &hook : priceRowSavedHooks())
-            hook(m_dm.CoStockDB, saved);
+        // a price this save wrote, as the row holds it: a row saved for its
+        // offer alone tells nobody a price the window read long ago
+        if (db::ChangedInSave(row, "M_PRICE")) {
+            const QString level = row.fieldByName("M_LEVEL").asString();
+            const QVariant price =
+                db::scalar(m_dm.CoStockDB,
+                           "SELECT M_PRICE FROM MAS_STOCK_PRICE WHERE M_PLUCODE = ? AND M_LINKCODE = ? AND M_LEVEL = ?"
+                           " AND M_QTY = ? AND M_OFQTY = ?",
+                           {row.fieldByName("M_PLUCODE").asVariant(), row.fieldByName("M_LINKCODE").asVariant(),
+                            row.fieldByName("M_LEVEL").asVariant(), row.fieldByName("M_QTY").asVariant(),
+                            row.fieldByName("M_OFQTY").asVariant()});
+            const SavedPriceRow saved{key, level, price.isNull() ? row.fieldByName("M_PRICE").asFloat() : price.toDouble()};
+            for (const PriceRowSavedHook &hook : priceRowSavedHooks())
+                hook(m_dm.CoStockDB, saved);
+        }
     } else if (UserHasAccess("CHGMAS")) {
         side.owner->edit();
         side.owner->fieldByName("M_UPDATE").setValue(Now());

@@ -1,5 +1,6 @@
 #include "masters/dm_Store.h"
 
+#include "platform/db/SaveChanges.h"
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
 
@@ -83,23 +84,60 @@ QString TdmStore::PostRefusal(const db::Dataset &store)
     return store.fieldByName("M_DEFAULTPRICE").asString().trimmed().isEmpty() ? NoPriceLevelMessage : QString();
 }
 
+// The store's columns and the supplier's that take them.
+static const std::pair<const char *, const char *> StoreToSupplier[] = {
+    {"M_DESC", "M_DESC"},   {"M_SHORTDESC", "M_SHORTDESC"}, {"M_ODESC", "M_ODESC"},     {"M_ADDR1", "M_ADDR1"},
+    {"M_ADDR2", "M_ADDR2"}, {"M_ADDR3", "M_ADDR3"},         {"M_PTC", "M_PTC"},         {"M_FAX", "M_FAX"},
+    {"M_TEL", "M_TEL"},     {"M_POSTCODE", "M_POSTCODE"},   {"M_GST_NO", "M_GST_NO"}, {"M_COMPREG", "M_REG_NO"}};
+
 void TdmStore::CopyToSupplier(const db::Dataset &store)
 {
-    QVariantList values;
-    for (const char *field : {"M_CODE", "M_DESC", "M_SHORTDESC", "M_ODESC", "M_ADDR1", "M_ADDR2", "M_ADDR3"})
-        values << store.fieldByName(field).asVariant();
-    // the supplier keeps a contact person of 20 characters, the store one of 40
-    const QVariant contact = store.fieldByName("M_PTC").asVariant();
-    values << (contact.isNull() ? contact : QVariant(contact.toString().left(20)));
-    for (const char *field : {"M_FAX", "M_TEL"})
-        values << store.fieldByName(field).asVariant();
-    values << QStringLiteral("POS_STORE") << store.fieldByName("M_POSTCODE").asVariant()
-           << store.fieldByName("M_GST_NO").asVariant() << store.fieldByName("M_COMPREG").asVariant() << Now();
-    db::exec(m_app,
-             "UPDATE or INSERT INTO MAS_SUPPLIER (M_CODE,M_DESC,M_SHORTDESC,M_ODESC,M_ADDR1,M_ADDR2,M_ADDR3,"
-             "M_PTC,M_FAX,M_TEL,M_REMARK,M_POSTCODE,M_GST_NO,M_REG_NO,M_UPDATE) "
-             "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-             values);
+    const QString code = store.fieldByName("M_CODE").asString();
+    const QStringList changed = db::ChangedInSave(store);
+    // the store as saved, not as the window read it: a column this save left
+    // may hold another user's value since
+    QStringList storeColumns;
+    for (const auto &[from, to] : StoreToSupplier)
+        storeColumns << from;
+    const std::vector<db::Row> found =
+        db::rows(m_sys, "SELECT " + storeColumns.join(", ") + " FROM MAS_STORE WHERE M_CODE = ?", {code});
+    if (found.empty())
+        return;
+    const db::Row &saved = found.front();
+    const auto valueOf = [&](int i) {
+        // the supplier keeps a contact person of 20 characters, the store one of 40
+        const QVariant v = saved.at(i);
+        return QLatin1String(StoreToSupplier[i].first) == QLatin1String("M_PTC") && !v.isNull()
+                   ? QVariant(v.toString().left(20))
+                   : v;
+    };
+    db::Transaction copy(m_app);
+    const bool exists =
+        !db::rows(m_app, "SELECT M_CODE FROM MAS_SUPPLIER WHERE M_CODE = ? WITH LOCK", {code}).empty();
+    QStringList columns{"M_CODE"}, sets;
+    QVariantList values{code};
+    for (int i = 0; i < int(std::size(StoreToSupplier)); ++i) {
+        const auto &[from, to] = StoreToSupplier[i];
+        if (exists && !changed.contains(QLatin1String(from)))
+            continue;   // a supplier's column the store's save did not change stays as it is
+        columns << to;
+        sets << QLatin1String(to) + QStringLiteral(" = ?");
+        values << valueOf(i);
+    }
+    if (exists) {
+        db::exec(m_app, "UPDATE MAS_SUPPLIER SET " + (sets + QStringList{"M_REMARK = ?", "M_UPDATE = ?"}).join(", ") +
+                            " WHERE M_CODE = ?",
+                 values.mid(1) << QStringLiteral("POS_STORE") << Now() << code);
+    } else {
+        columns << "M_REMARK" << "M_UPDATE";
+        values << QStringLiteral("POS_STORE") << Now();
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        db::exec(m_app, "INSERT INTO MAS_SUPPLIER (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")",
+                 values);
+    }
+    copy.commit();
 }
 
 // ---- look-up lists -------------------------------------------------------------------------

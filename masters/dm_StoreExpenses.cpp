@@ -114,19 +114,27 @@ QString TdmStoreExpenses::Setting(const QString &key) const
         .toString();
 }
 
-QStringList TdmStoreExpenses::SaveSettings(const QList<QPair<QString, QString>> &values)
+void TdmStoreExpenses::SaveSettings(const QList<QPair<QString, QString>> &values, QHash<QString, QString> &read)
 {
-    QStringList failures;
+    const db::Database app = SharedApplicationConnection();
+    db::Transaction transaction(app);
+    QHash<QString, QString> written;
     for (const auto &[key, value] : values) {
-        try {
-            db::exec(SharedApplicationConnection(),
-                     "UPDATE or INSERT into MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) values (?, ?, ?)",
-                     {StoreExpensesSection, key, value});
-        } catch (const db::DbError &e) {
-            failures << e.text();
-        }
+        const QString seen = read.value(key);
+        if (value == seen)
+            continue;   // a key the user left is not written
+        const std::vector<db::Row> stored =
+            db::rows(app, "SELECT M_KEYVALUE FROM MAS_SETTINGS WHERE M_SECTION = ? AND M_KEYNAME = ? WITH LOCK",
+                     {StoreExpensesSection, key});
+        const QString now = stored.empty() ? QString() : stored.front().at(0).toString();
+        if (now != seen && now != value)
+            throw db::RecordChanged();
+        db::exec(app, "UPDATE OR INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYVALUE) VALUES (?, ?, ?)",
+                 {StoreExpensesSection, key, value});
+        written.insert(key, value);
     }
-    return failures;
+    transaction.commit();
+    read.insert(written);
 }
 
 void TdmStoreExpenses::Filter(const StoreFilter &f)

@@ -12,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 
+#include <QHash>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -59,8 +60,13 @@ public:
 
     // The settings section's value of a key; empty when missing.
     QString Setting(const QString &key) const;
-    // Writes the keys in order; the messages of the keys that failed.
-    QStringList SaveSettings(const QList<QPair<QString, QString>> &values);
+    // Writes the keys whose typed value differs from `read` (the values as
+    // the window read them), in one transaction, each on condition it still
+    // holds what was read (or already the typed value); `read` then holds
+    // what was written. Refused as a whole (db::RecordChanged) when another
+    // workstation changed one of those keys meanwhile; throws db::DbError
+    // and then writes nothing.
+    void SaveSettings(const QList<QPair<QString, QString>> &values, QHash<QString, QString> &read);
 
     // Lists the stores and the year's rows; throws DbError (a year that is no
     // number too) with what could be opened left open.

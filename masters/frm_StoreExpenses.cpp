@@ -222,11 +222,11 @@ TfrmStoreExpenses::TfrmStoreExpenses(QWidget *parent) : ui::MdiChildForm(parent)
         PageControl2->removeTab(PageControl2->indexOf(TabSettings));
     cbYear->setCurrentText(QString::number(Now().date().year()));
     RunGuarded([this] {
-        for (int n = 0; n < 9; ++n) {
-            edtExpenses[n]->setText(m_data->Setting(QString("EDT_EXPENSES_%1").arg(n + 1, 2, 10, QChar('0'))));
-            edtFactor[n]->setText(m_data->Setting(QString("EDT_NPF_%1").arg(n + 1, 2, 10, QChar('0'))));
+        for (const auto &[key, box] : settingBoxes()) {
+            const QString value = m_data->Setting(key);
+            m_settingsRead.insert(key, value);
+            box->setText(value);
         }
-        edtSalesFactor->setText(m_data->Setting("EDT_NPF_SALES_01"));
     });
     FactorsChanged();
     fillCodes(cbStoreFrom, m_data->tblStoreR(), 1);
@@ -417,16 +417,42 @@ void TfrmStoreExpenses::btnSearchClick()
     SelectStore(stores.row());
 }
 
+QList<QPair<QString, QLineEdit *>> TfrmStoreExpenses::settingBoxes() const
+{
+    QList<QPair<QString, QLineEdit *>> boxes;
+    for (int n = 0; n < 9; ++n)
+        boxes << qMakePair(QString("EDT_EXPENSES_%1").arg(n + 1, 2, 10, QChar('0')), edtExpenses[n]);
+    for (int n = 0; n < 9; ++n)
+        boxes << qMakePair(QString("EDT_NPF_%1").arg(n + 1, 2, 10, QChar('0')), edtFactor[n]);
+    boxes << qMakePair(QString("EDT_NPF_SALES_01"), edtSalesFactor);
+    return boxes;
+}
+
+// Only the settings the user changed are written, together, each on what
+// the user saw: another workstation's change of a setting this user left
+// stays; a change of one this user changed too refuses the save, which says
+// so, keeps what was typed and shows the others as they are now.
 void TfrmStoreExpenses::btnSaveSettingsClick()
 {
     QList<QPair<QString, QString>> values;
-    for (int n = 0; n < 9; ++n)
-        values << qMakePair(QString("EDT_EXPENSES_%1").arg(n + 1, 2, 10, QChar('0')), edtExpenses[n]->text());
-    for (int n = 0; n < 9; ++n)
-        values << qMakePair(QString("EDT_NPF_%1").arg(n + 1, 2, 10, QChar('0')), edtFactor[n]->text());
-    values << qMakePair(QString("EDT_NPF_SALES_01"), edtSalesFactor->text());
-    for (const QString &failure : m_data->SaveSettings(values))
-        ui::showError(failure);
+    for (const auto &[key, box] : settingBoxes())
+        values << qMakePair(key, box->text());
+    try {
+        m_data->SaveSettings(values, m_settingsRead);
+    } catch (const db::DbError &e) {
+        // the boxes the user left show the settings as they are now; what
+        // the user typed stays, and a second Save, made knowing, writes it
+        RunGuarded([this] {
+            for (const auto &[key, box] : settingBoxes()) {
+                const QString value = m_data->Setting(key);
+                if (box->text() == m_settingsRead.value(key))
+                    box->setText(value);
+                m_settingsRead.insert(key, value);
+            }
+        });
+        ui::showError(e.text());
+        return;
+    }
     NameColumns();
     ui::showInfo("[ SAVE ]");
 }

@@ -80,9 +80,12 @@ protected:
     void FormClose(bool &canClose) override;
 
 private:
+    // the settings' keys and the boxes that show them
+    QList<QPair<QString, QLineEdit *>> settingBoxes() const;
     void BuildTree();
     void SelectStore(int row);
     void WriteLog(const QString &action);
 
     std::unique_ptr<TdmStoreExpenses> m_data;
+    QHash<QString, QString> m_settingsRead;   // the settings as the boxes were filled with them
 };

@@ -325,17 +325,19 @@ Header ReadHeader(db::Database app, const QString &type, const QString &code)
 
 // ---- lines, free items and quantity rows ------------------------------------------------------
 
-RowErrors AddLines(db::Database app, const Header &header, const std::vector<PickedItem> &picked,
+RowErrors AddLines(db::Database app, const Header &shown, const std::vector<PickedItem> &picked,
                    const QDateTime &now)
 {
     RowErrors result;
     if (picked.empty())
         return result;
-    const bool qtyKind = header.type == "QP" || header.type == "QD";
-    const bool bx = header.type == "BX";
+    const bool qtyKind = shown.type == "QP" || shown.type == "QD";
+    const bool bx = shown.type == "BX";
     db::Transaction press(app);
-    if (!holdPromotion(app, header.type, header.code, result))
+    if (!holdPromotion(app, shown.type, shown.code, result))
         return result;
+    // the lines take the header's terms as it holds them, not as a window shows them
+    const Header header = ReadHeader(app, shown.type, shown.code);
     int seq = lastSeq(app, "MAS_PROMOTION_GROUP", header.type, header.code);
     for (const PickedItem &item : picked) {
         RowSavepoint row(app);
@@ -376,15 +378,16 @@ RowErrors AddLines(db::Database app, const Header &header, const std::vector<Pic
     return result;
 }
 
-RowErrors AddFreeItems(db::Database app, const Header &header, const std::vector<PickedItem> &picked,
+RowErrors AddFreeItems(db::Database app, const Header &shown, const std::vector<PickedItem> &picked,
                        const QDateTime &now)
 {
     RowErrors result;
     if (picked.empty())
         return result;
     db::Transaction press(app);
-    if (!holdPromotion(app, "BX", header.code, result))
+    if (!holdPromotion(app, "BX", shown.code, result))
         return result;
+    const Header header = ReadHeader(app, "BX", shown.code);
     int seq = lastSeq(app, "MAS_PROMOTION_ITEM", "BX", header.code);
     for (const PickedItem &item : picked) {
         RowSavepoint row(app);
@@ -489,9 +492,12 @@ void ClearFreeItems(db::Database app, const QString &code)
     db::exec(app, "DELETE FROM MAS_PROMOTION_ITEM WHERE M_PROMTYPE = 'BX' AND M_CODE = ?", {code});
 }
 
-bool AddQtyRow(db::Database app, const Header &header, const QDateTime &now)
+bool AddQtyRow(db::Database app, const Header &shown, const QDateTime &now)
 {
     db::Transaction press(app);
+    db::rows(app, "SELECT M_CODE FROM MAS_PROMOTION WHERE M_PROMTYPE = ? AND M_CODE = ? WITH LOCK",
+             {shown.type, shown.code});
+    const Header header = ReadHeader(app, shown.type, shown.code);
     if (header.type == "QD" &&
         db::scalar(app, "SELECT COUNT(*) FROM MAS_PROMOTION_QTY_PRICE WHERE M_CODE = ?", {header.code}).toInt() == 1)
         return false;
@@ -559,34 +565,60 @@ int Activate(db::Database app, const QString &type, const QString &code, const Q
     return int(lines.size());
 }
 
-void CarryOver(db::Database app, const Header &h)
+void CarryOver(db::Database app, const QString &type, const QString &code, const QStringList &changed)
 {
-    const bool qtyKind = h.type == "QP" || h.type == "QD";
     // a new header is saved in the transaction that takes its code: its
     // carry-over goes with it
     std::optional<db::Transaction> save;
     if (!db::detail::inTransaction(app))
         save.emplace(app);
-    if (qtyKind)
-        db::exec(app,
-                 "UPDATE MAS_PROMOTION_GROUP SET M_LEVEL = ?, M_DESC = ?, M_MIX_MATCH = ?, M_DATEACTIVE = ?,"
-                 " M_DATEFROM = ?, M_DATETO = ?, M_TIMEACTIVE = ?, M_TIMEFROM = ?, M_TIMETO = ? WHERE M_ODESC = ?",
-                 {h.level, h.desc, h.status, h.dateActive, h.dateFrom, h.dateTo, h.timeActive, h.timeFrom, h.timeTo,
-                  h.odesc});
-    else
-        db::exec(app,
-                 "UPDATE MAS_PROMOTION_GROUP SET M_LEVEL = ?, M_DESC = ?, M_DATEACTIVE = ?,"
-                 " M_DATEFROM = ?, M_DATETO = ?, M_TIMEACTIVE = ?, M_TIMEFROM = ?, M_TIMETO = ? WHERE M_ODESC = ?",
-                 {h.level, h.desc, h.dateActive, h.dateFrom, h.dateTo, h.timeActive, h.timeFrom, h.timeTo, h.odesc});
-    if (h.type == "BX")
-        db::exec(app, "UPDATE MAS_PROMOTION_ITEM SET M_LEVEL = ?, M_DESC = ? WHERE M_ODESC = ?",
-                 {h.level, h.desc, h.odesc});
-    if (qtyKind)
+    // the terms as the header holds them now, in this transaction; only those
+    // the save changed go to the lines (the others may be another user's since)
+    const Header h = ReadHeader(app, type, code);
+    const bool qtyKind = h.type == "QP" || h.type == "QD";
+    const std::pair<const char *, QVariant> terms[] = {
+        {"M_LEVEL", h.level},          {"M_DESC", h.desc},           {"M_STATUS", h.status},
+        {"M_DATEACTIVE", h.dateActive}, {"M_DATEFROM", h.dateFrom},   {"M_DATETO", h.dateTo},
+        {"M_TIMEACTIVE", h.timeActive}, {"M_TIMEFROM", h.timeFrom},   {"M_TIMETO", h.timeTo}};
+    QStringList sets;
+    QVariantList values;
+    for (const auto &[column, value] : terms) {
+        if (!changed.contains(QLatin1String(column)))
+            continue;
+        if (QLatin1String(column) == QLatin1String("M_STATUS")) {
+            if (!qtyKind)
+                continue;
+            sets << QStringLiteral("M_MIX_MATCH = ?");   // a quantity kind's lines take its status as their rule
+        } else {
+            sets << QLatin1String(column) + QStringLiteral(" = ?");
+        }
+        values << value;
+    }
+    if (!sets.isEmpty())
+        db::exec(app, "UPDATE MAS_PROMOTION_GROUP SET " + sets.join(", ") + " WHERE M_ODESC = ?", values << h.odesc);
+    const bool level = changed.contains("M_LEVEL"), desc = changed.contains("M_DESC");
+    if (h.type == "BX" && (level || desc)) {
+        QStringList itemSets;
+        QVariantList itemValues;
+        if (level) {
+            itemSets << "M_LEVEL = ?";
+            itemValues << h.level;
+        }
+        if (desc) {
+            itemSets << "M_DESC = ?";
+            itemValues << h.desc;
+        }
+        db::exec(app, "UPDATE MAS_PROMOTION_ITEM SET " + itemSets.join(", ") + " WHERE M_ODESC = ?",
+                 itemValues << h.odesc);
+    }
+    if (qtyKind && level)
         db::exec(app, "UPDATE MAS_PROMOTION_QTY_PRICE SET M_LEVEL = ? WHERE M_CODE = ?", {h.level, h.code});
-    db::exec(app, "UPDATE MAS_STOCK SET M_PROMDESC = ? WHERE M_PROMTYPE = ? AND M_PROMCODE = ?",
-             {h.desc, h.type, h.code});
-    db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PROMDESC = ? WHERE M_PROMTYPE = ? AND M_PROMCODE = ?",
-             {h.desc, h.type, h.code});
+    if (desc) {
+        db::exec(app, "UPDATE MAS_STOCK SET M_PROMDESC = ? WHERE M_PROMTYPE = ? AND M_PROMCODE = ?",
+                 {h.desc, h.type, h.code});
+        db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PROMDESC = ? WHERE M_PROMTYPE = ? AND M_PROMCODE = ?",
+                 {h.desc, h.type, h.code});
+    }
     if (save)
         save->commit();
 }

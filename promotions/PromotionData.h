@@ -164,8 +164,10 @@ int Activate(db::Database app, const QString &type, const QString &code, const Q
 // change stamp when any was cleared. Returns the rows cleared.
 int Deactivate(db::Database app, const QString &type, const QString &code, const QString &pluLinkId);
 // The saved header's description, level, windows (and status) into its
-// lines, free items, quantity rows and stamped items. One transaction.
-void CarryOver(db::Database app, const Header &header);
+// lines, free items, quantity rows and stamped items: the terms of `changed`
+// (the header's columns its save changed), as the header holds them in the
+// transaction (the caller's, else one of its own).
+void CarryOver(db::Database app, const QString &type, const QString &code, const QStringList &changed);
 
 // A saved price row of an item: its price into one line of the same item
 // and level (registered with the item master's price-row hook).

@@ -2,6 +2,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/db/SaveChanges.h"
 #include "platform/db/WriteConflicts.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Clock.h"
@@ -60,6 +61,8 @@ PromotionPage::PromotionPage(const Kind &kind, Connections connections, bool can
     m_header->beforeEdit = [this](db::Dataset &) { refuseWhenReadOnly(); };
     m_header->beforePost = [this](db::Dataset &) { BeforePost(); };
     m_header->afterPost = [this](db::Dataset &) { AfterPost(); };
+    // the header and what it carries over to its lines are saved together
+    m_header->setPostTransaction({m_db.app});
     m_header->beforeDelete = [this](db::Dataset &) { BeforeDelete(); };
     m_header->onPostError = [this](db::Dataset &, const db::DbError &e) { return PostError(e); };
     m_store->beforeInsert = [this](db::Dataset &) { refuseWhenReadOnly(); };
@@ -219,7 +222,8 @@ void PromotionPage::BeforePost()
 
 void PromotionPage::AfterPost()
 {
-    CarryOver(m_db.app, currentHeader());
+    const db::Table &t = *m_header;
+    CarryOver(m_db.app, t["M_PROMTYPE"].asString(), t["M_CODE"].asString(), db::ChangedInSave(t));
 }
 
 void PromotionPage::BeforeDelete()

@@ -63,6 +63,7 @@ TDLDlgUserLink::TDLDlgUserLink(TfrmUser &window, QWidget *parent) : ui::ModalDia
     for (links.first(); !links.eof(); links.next()) {
         const QString code = links.fieldByName("M_CODE").asString();
         linked << code;
+        m_read << code;
         const QVariant desc = master.lookup("M_CODE", {code}, "M_DESC");
         DstList->addItem(code + " ( " + desc.toString() + " )");
     }
@@ -112,8 +113,9 @@ void TDLDlgUserLink::ExcludeBtnClick() { MoveSelected(DstList, SrcList); }
 void TDLDlgUserLink::IncAllBtnClick() { MoveAll(SrcList, DstList); }
 void TDLDlgUserLink::ExcAllBtnClick() { MoveAll(DstList, SrcList); }
 
-// The user's links are replaced as a whole, in one transaction: a failure
-// leaves the links as they were.
+// Only what the user changed in the lists is written, in one transaction: a
+// link another workstation added or took away meanwhile stays, and a failure
+// leaves the links as they were and says so.
 void TDLDlgUserLink::OKBtnClick()
 {
     db::Table &user = m_window.tblUser();
@@ -125,7 +127,7 @@ void TDLDlgUserLink::OKBtnClick()
         codes << entry.left(entry.indexOf(" ( "));
     }
     try {
-        m_window.data().ReplaceLinks(code, linkType, codes);
+        m_window.data().ChangeLinks(code, linkType, m_read, codes);
     } catch (const db::DbError &e) {
         // a commit the connection cut is told as the databases tell it
         const db::RunOutcome outcome = db::failedRun(e);

@@ -145,13 +145,23 @@ void TdmUser::DeleteDependents(const QString &user)
     db::exec(m_app, "Delete From Mas_User_Link Where M_User = ?", {user});
 }
 
-void TdmUser::ReplaceLinks(const QString &user, qint64 linkType, const QStringList &codes)
+void TdmUser::ChangeLinks(const QString &user, qint64 linkType, const QStringList &read, const QStringList &chosen)
 {
     db::Transaction transaction(m_app);
-    DeleteDependents(user);
-    for (const QString &code : codes)
-        db::exec(m_app, "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES (?, ?, ?)",
-                 {user, linkType, code});
+    const std::vector<db::Row> stored =
+        db::rows(m_app, "SELECT M_LINK FROM MAS_USER WHERE M_CODE = ? WITH LOCK", {user});
+    if (stored.empty() || stored.front().at(0).toLongLong() != linkType)
+        throw db::RecordChanged();
+    for (const QString &code : read)
+        if (!chosen.contains(code))
+            db::exec(m_app, "DELETE FROM MAS_USER_LINK WHERE M_USER = ? AND M_LINK = ? AND M_CODE = ?",
+                     {user, linkType, code});
+    for (const QString &code : chosen)
+        if (!read.contains(code))
+            db::exec(m_app,
+                     "UPDATE OR INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES (?, ?, ?) "
+                     "MATCHING (M_USER, M_LINK, M_CODE)",
+                     {user, linkType, code});
     transaction.commit();
 }
 

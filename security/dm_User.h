@@ -58,9 +58,13 @@ public:
     bool HasLinks(const QString &user);
     // Deletes the rows that go with a deleted user: its links (its stores stay).
     void DeleteDependents(const QString &user);
-    // Replaces the user's links as a whole, in one transaction; throws
-    // db::DbError and then leaves the links as they were.
-    void ReplaceLinks(const QString &user, qint64 linkType, const QStringList &codes);
+    // The links the user chose in place of those read when the choice began:
+    // only the links taken away are deleted and only those added are
+    // inserted, in one transaction, so a link another workstation added or
+    // took away meanwhile stays as it left it. Refused (db::RecordChanged)
+    // when the user's link type is no longer the one the links were chosen
+    // for; throws db::DbError and then leaves the links as they were.
+    void ChangeLinks(const QString &user, qint64 linkType, const QStringList &read, const QStringList &chosen);
 
     enum class GroupOrder { ByCode, ByDesc };
     struct Group {

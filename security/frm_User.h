@@ -157,6 +157,7 @@ private:
     void MoveSelected(QListWidget *from, QListWidget *to);
     void MoveAll(QListWidget *from, QListWidget *to);
     TfrmUser &m_window;
+    QStringList m_read;   // the links as the dialog read them
 };
 
 class TdlgSpCommissionSchema : public ui::ModalDialog {

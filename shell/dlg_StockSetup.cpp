@@ -370,6 +370,12 @@ TdlgStockSetup::TdlgStockSetup()
         edtDestinationDir->setToolTip("PdaPalm.ini names no default target ([GENERAL] DEFAULT_TARGET).");
     loadDependants();
 
+    // OK writes what the user changed here and nothing else: a key another
+    // workstation changed meanwhile, and one this user left, keep their text.
+    m_keys->markShown();
+    m_keys->setWriteChangedOnly(true);
+    m_shownDestinationDir = edtDestinationDir->text();
+
     // "Continue Closing" follows the outstanding-list choice from now on.
     const int outstanding = m_keys->itemIndex(*m_keys->find("CHECK_NOT_ALLOW_CLOSING_MONTH"));
     m_keys->control<TRadioGroup>("NOT_ALLOW_CLOSING_MONTH")->setEnabled(outstanding == 0 || outstanding == 1);
@@ -771,7 +777,8 @@ void TdlgStockSetup::apply()
             company->setText(LICENSEE_NAME + " : " + DEFAULT_STORE);
     // 2. Posting switch.
     k.writeStep(StepPost);
-    STOCK_POST = reg.readString("STORE", "STOCK_POST", "N").toUpper();
+    // (missing, the switch reads as the dialog opened it: on)
+    STOCK_POST = reg.readString("STORE", "STOCK_POST", "Y").toUpper();
     // 3. Costing method.
     k.writeStep(StepCost);
     COST_METHOD = setup.readString(GENERAL, "COST_METHOD", QString()).toUpper();
@@ -798,13 +805,14 @@ void TdlgStockSetup::apply()
         frmSystem->mdi()->area()->setBackground(QPixmap(picture));
     // 9. Handheld folders.
     const QString target = pdaTarget();
-    if (!target.isEmpty())
+    if (!target.isEmpty() && edtDestinationDir->text() != m_shownDestinationDir)
         k.file(SetupFile::PdaPalm).writeString(target, "DESTINATION_DIR", edtDestinationDir->text());
     k.writeStep(StepPda);
     // 10. "All Documents" and the approvers; the program follows at once.
     k.writeStep(StepAllDocuments);
-    setup.writeString(GENERAL, "ONLY_POSTED_DOCUMENT_CAN_PRINT",
-                      k.isChecked(*k.find("POSTED_DOCUMENT_ALLOW_PRINT")) ? "T" : "F");
+    if (k.changed(*k.find("POSTED_DOCUMENT_ALLOW_PRINT")))
+        setup.writeString(GENERAL, "ONLY_POSTED_DOCUMENT_CAN_PRINT",
+                          k.isChecked(*k.find("POSTED_DOCUMENT_ALLOW_PRINT")) ? "T" : "F");
     const auto upper = [&](const char *key, const char *def) { return setup.readString(GENERAL, key, def).toUpper(); };
     SHOW_BARCODE_ALL = upper("SHOW_BARCODE_ALL", "F");
     SHOW_ALU_ALL = upper("SHOW_ALU_ALL", "F");
@@ -830,6 +838,10 @@ void TdlgStockSetup::apply()
     k.writeStep(StepClosing);
     k.writeStep(StepZebex);
     k.writeStep(StepFtp);
+    // what is written now is what the dialog shows: a second Apply writes
+    // only what changed after it
+    k.markShown();
+    m_shownDestinationDir = edtDestinationDir->text();
     // 15.
     TryWriteStockLog("#3  ", frmSystem ? frmSystem->UserCode : QString(), windowTitle(), "Post", AppPath,
                      "Setting Changed");

@@ -84,6 +84,7 @@ private:
     void apply();
 
     std::unique_ptr<SetupKeys> m_keys;
+    QString m_shownDestinationDir;   // the import folder as the dialog opened
     std::unique_ptr<TdmStockSetup> m_data;
     QMap<QString, QStringList> m_dependants;   // upper box -> boxes indented under it
     QWidget *m_activeWindow = nullptr;

@@ -2,6 +2,7 @@
 #include "Statements.h"
 #include "Connection.h"
 #include "Filter.h"
+#include "SaveChanges.h"
 
 #include <QMutex>
 #include <algorithm>
@@ -79,6 +80,7 @@ Dataset::Dataset(QObject *parent) : QObject(parent) {}
 Dataset::~Dataset()
 {
     setByEdit(this, {});
+    detail::ForgetRuleReads(*this);
 }
 
 void Dataset::setConnection(Database connection)
@@ -723,6 +725,7 @@ void Dataset::startInsert(bool append)
     m_changed.assign(m_fields.size(), false);
     m_changedBeforePost.clear();
     setByEdit(this, {});
+    detail::ForgetRuleReads(*this);
     initNewRow(m_buffer);
     m_modified = false;
     m_bof = m_eof = false;
@@ -768,6 +771,7 @@ void Dataset::edit()
     m_oldBuffer = m_buffer;
     m_changed.assign(m_fields.size(), false);
     m_changedBeforePost.clear();
+    detail::ForgetRuleReads(*this);
     m_modified = false;
     setState(State::Edit);
     fire(afterEdit, EditHandlers);

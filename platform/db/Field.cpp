@@ -1,6 +1,7 @@
 #include "Field.h"
 #include "platform/numbers/Numbers.h"
 #include "Dataset.h"
+#include "SaveChanges.h"
 #include "platform/numbers/Dates.h"
 
 #include <QLocale>
@@ -37,6 +38,7 @@ QVariant Field::asVariant() const
 {
     if (!m_dataset->active() || m_index < 0 || m_index >= m_dataset->m_buffer.size())
         return QVariant();
+    detail::NoteRead(*m_dataset, m_index);
     return m_dataset->m_buffer.at(m_index);
 }
 
@@ -355,8 +357,10 @@ void Field::setValue(const QVariant &value)
     QVariant &slot = ds.m_buffer[m_index];
     const QVariant previous = slot;
     slot = converted;
+    // what the field's rules read is what the values they set are worked out from
     if (onValidate && ds.handlersOn(FieldHandlers)) {
         try {
+            detail::RecordRuleReads reads(ds);
             onValidate(*this);
         } catch (...) {
             ds.m_buffer[m_index] = previous;
@@ -365,8 +369,10 @@ void Field::setValue(const QVariant &value)
     }
     ds.m_changed[size_t(m_index)] = true;
     ds.m_modified = true;
-    if (onChange && ds.handlersOn(FieldHandlers))
+    if (onChange && ds.handlersOn(FieldHandlers)) {
+        detail::RecordRuleReads reads(ds);
         onChange(*this);
+    }
     ds.fieldChanged(*this);
 }
 

@@ -1,6 +1,7 @@
 #include "Table.h"
 #include "Filter.h"
 #include "GuardedTables.h"
+#include "SaveChanges.h"
 
 #include <QMutex>
 #include <algorithm>
@@ -945,20 +946,30 @@ static QVariant boundValue(bool textBlob, const QVariant &v)
 // change are never written, and neither is one set back to what was read.
 // What beforePost sets (who saved, and when) is the save's own stamp: it is
 // written with the save, on no condition, so two users who change different
-// fields of one record both save.
+// fields of one record both save. A value the field rules worked out from
+// other columns (a discount's offer price from the price) is written on what
+// those columns held as well: the columns the rules read are in the
+// condition, unwritten, so a price another user changed refuses the save.
 int Table::sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed)
 {
     const int n = int(m_columns.size());
     Row &seen = editBaseline();
     const Row &baseline = seen.size() >= n ? seen : *m_rows[size_t(index)];
     const std::vector<bool> &typed = changedBeforePost();
-    // '1': written on condition, '2': the save's own stamp, written as it is
+    const std::vector<bool> read = detail::RuleReads(*this);
+    // '1': written on condition, '2': the save's own stamp, written as it is,
+    // '3': not written, read by the rules of what was
     QByteArray mask(n, '0');
     QVariantList values, conditions;
     for (int c = 0; c < n; ++c) {
         const Column &col = m_columns[size_t(c)];
-        if (!changed[size_t(c)] || col.computed || sameStored(col, buffer.at(c), baseline.at(c)))
+        if (!changed[size_t(c)] || col.computed || sameStored(col, buffer.at(c), baseline.at(c))) {
+            if (m_keyed && !col.computed && size_t(c) < read.size() && read[size_t(c)]) {
+                mask[c] = '3';
+                conditions << boundValue(col.textBlob, baseline.at(c));
+            }
             continue;
+        }
         const bool stamp = m_keyed && size_t(c) < typed.size() && !typed[size_t(c)];
         mask[c] = stamp ? '2' : '1';
         values << boundValue(col.textBlob, buffer.at(c));
@@ -975,6 +986,10 @@ int Table::sourceUpdate(int index, Row &buffer, const std::vector<bool> &changed
                 if (mask.at(c) == '0')
                     continue;
                 const QString name = quoteIdentifier(m_columns[size_t(c)].name);
+                if (mask.at(c) == '3') {
+                    unchanged << name + " IS NOT DISTINCT FROM ?";
+                    continue;
+                }
                 sets << name + " = ?";
                 if (m_keyed && mask.at(c) == '1')
                     unchanged << "(" + name + " IS NOT DISTINCT FROM ? OR " + name + " IS NOT DISTINCT FROM ?)";
@@ -1033,13 +1048,16 @@ void Table::showRowAfresh(int index, Row &buffer, const std::vector<bool> &chang
     computeFields(row);
     countFetched(1);
     // the user's own changes stay in the edit, still written only over
-    // what the user saw; the rest of the record is the row as it is now
+    // what the user saw; the rest of the record is the row as it is now.
+    // What the rules read stays in the condition as the user saw it: the
+    // values worked out from it are still those of the old one.
     Row &seen = editBaseline();
+    const std::vector<bool> read = detail::RuleReads(*this);
     for (int c = 0; c < n; ++c) {
         if (changed[size_t(c)])
             continue;
         buffer[c] = row.at(c);
-        if (c < seen.size())
+        if (c < seen.size() && !(size_t(c) < read.size() && read[size_t(c)]))
             seen[c] = row.at(c);
     }
     m_rows[size_t(index)] = std::make_unique<Row>(std::move(row));

@@ -333,6 +333,67 @@ TEST_F(ItemRulesTest, AnEditFailingAfterTheRowWasWrittenKeepsTheOldRowAndTheType
     EXPECT_DOUBLE_EQ(db::scalar(stk, "SELECT S_AVGCOST FROM STK_MOVEMENT").toDouble(), 4);
 }
 
+// The average cost follows a unit cost the save wrote, as stored: a save of
+// another field by a window that read the item before (a user's, or after a
+// posting wrote the cost) leaves every store's average cost alone.
+TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
+{
+    setup("UPDATE_AVERAGE_COST=T");
+    addItem("A100");
+    db::exec(app, "UPDATE MAS_STOCK SET M_UNITCOST = 8");
+    for (const char *store : {"S001", "S002"})
+        db::exec(stk, "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST) "
+                      "VALUES (?, 'A100', 'A100', 'A100-A100', 8)",
+                 {store});
+    grant({"CHGMAS"});
+    const auto averages = [&] {
+        QStringList out;
+        for (const db::Row &r : db::rows(stk, "SELECT S_AVGCOST FROM STK_MOVEMENT ORDER BY S_STORE"))
+            out << r.at(0).toString();
+        return out;
+    };
+    TfrmStock other;   // another workstation's window, read now
+    other.show();
+    open();
+    db::Table &stock = *frm->dm().tblStock;
+    stock.edit();
+    stock["M_UNITCOST"].setValue(12);
+    ASSERT_TRUE(post());
+    EXPECT_EQ(averages(), (QStringList{"12", "12"}));
+
+    // (a field no rule works anything out from: the save merges; refused
+    // all the same, it is typed again over the item as stored)
+    db::Table &stale = *other.dm().tblStock;
+    const auto saveDescription = [&] {
+        stale.edit();
+        stale["M_ODESC"].setText("New description");
+        stale.post();
+    };
+    try {
+        saveDescription();
+    } catch (const db::RecordChanged &) {
+        EXPECT_EQ(averages(), (QStringList{"12", "12"}));
+        stale.cancel();
+        saveDescription();
+    }
+    EXPECT_EQ(db::scalar(app, "SELECT M_ODESC FROM MAS_STOCK").toString(), "New description");
+    EXPECT_EQ(averages(), (QStringList{"12", "12"})) << "the other window's unit cost came back";
+
+    // a posting wrote the unit cost since the window read it
+    db::exec(app, "UPDATE MAS_STOCK SET M_UNITCOST = 15");
+    stock.edit();
+    stock["M_DESC"].setText("Again");
+    if (!post()) {
+        EXPECT_EQ(env.dialogs().last(), db::RecordChangedText);
+        stock.cancel();
+        stock.edit();
+        stock["M_DESC"].setText("Again");
+        ASSERT_TRUE(post()) << env.dialogs().texts().join("|").toStdString();
+    }
+    EXPECT_DOUBLE_EQ(db::scalar(app, "SELECT M_UNITCOST FROM MAS_STOCK").toDouble(), 15);
+    EXPECT_EQ(averages(), (QStringList{"12", "12"}));
+}
+
 TEST_F(ItemRulesTest, AfterSaveWorkAddsTheExtraBarcodeAndPositionsTheSupplierLinks)
 {
     setup("AUTO_ADD_MULTIPLE_BARCODE=T");

@@ -105,6 +105,32 @@ TEST_F(PriceLevelTest, TypedFiguresCascadeThroughTheRowAndAreStored)
     EXPECT_DOUBLE_EQ(stored("RETAIL", "M_DISCPERC"), 10);
 }
 
+// A discount typed over a price another workstation changed since the row
+// was read: the offer price was worked out from the old price, so the save
+// is refused in the program's words and nothing of it is written; typed
+// again over the price as stored, it is saved.
+TEST_F(PriceLevelTest, AnOfferWorkedOutFromAPriceAnotherUserChangedIsRefused)
+{
+    addItem("A100");
+    priceRow("A100", "RETAIL", 10);
+    db::Table &p = prices();
+    db::exec(app, "UPDATE MAS_STOCK_PRICE SET M_PRICE = 20 WHERE M_LEVEL = 'RETAIL'");   // another workstation's tool
+    p.edit();
+    p["M_DISCPERC"].setText("10");
+    EXPECT_DOUBLE_EQ(p["M_DISCPRICE"].asFloat(), 9);
+    EXPECT_THROW(p.post(), db::RecordChanged);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_PRICE"), 20);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_DISCPERC"), 0);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_DISCPRICE"), 0);
+    p.cancel();
+    EXPECT_DOUBLE_EQ(p["M_PRICE"].asFloat(), 20);
+    p.edit();
+    p["M_DISCPERC"].setText("10");
+    p.post();
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_PRICE"), 20);
+    EXPECT_DOUBLE_EQ(stored("RETAIL", "M_DISCPRICE"), 18);
+}
+
 TEST_F(PriceLevelTest, TaxInclusivePricesOfTheWindowAreMeasuredNet)
 {
     addItem("A100");

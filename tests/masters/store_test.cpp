@@ -123,6 +123,42 @@ TEST_F(StoreTest, ANewStoreTakesThePresetsAndNeedsAPriceLevel)
     EXPECT_EQ(env.dialogs().texts().size(), 1);
 }
 
+// Two workstations on one store copied into the supplier master, both
+// windows read before either saves: the first saves a new address, the
+// second a new description; the supplier keeps both, and a column of the
+// supplier neither store save changed keeps what it holds.
+TEST_F(StoreTest, TwoSavesOfOneStoreEachCopyOnlyWhatTheyChanged)
+{
+    grant({"CHGMAS"});
+    writeRegister("[STORE]\r\nCOPY_STORE_TO_SUPPLIER=T\r\n");
+    {
+        TfrmStore frm;
+        db::Table &t = frm.tblStore();
+        frm.DBNavigator1->BtnClick(Nav::Insert);
+        t["M_CODE"].setValue("S002");
+        t["M_DESC"].setValue("Corner");
+        t["M_ADDR1"].setValue("1 Old Road");
+        t["M_DEFAULTPRICE"].setValue("P1");
+        frm.DBNavigator1->BtnClick(Nav::Post);
+    }
+    db::exec(env.db("POSAPP"), "UPDATE MAS_SUPPLIER SET M_TEL = '555-9' WHERE M_CODE = 'S002'");
+    TfrmStore first, second;
+    ASSERT_TRUE(first.tblStore().locate("M_CODE", "S002"));
+    ASSERT_TRUE(second.tblStore().locate("M_CODE", "S002"));
+    first.DBNavigator1->BtnClick(Nav::Edit);
+    first.tblStore()["M_ADDR1"].setValue("2 New Road");
+    first.DBNavigator1->BtnClick(Nav::Post);
+    second.DBNavigator1->BtnClick(Nav::Edit);
+    second.tblStore()["M_DESC"].setValue("Corner Shop");
+    second.DBNavigator1->BtnClick(Nav::Post);
+    EXPECT_EQ(env.dialogs().texts(), QStringList());
+    const db::Row supplier =
+        db::rows(env.db("POSAPP"), "SELECT M_DESC, M_ADDR1, M_TEL FROM MAS_SUPPLIER WHERE M_CODE = 'S002'").at(0);
+    EXPECT_EQ(supplier.at(0).toString(), "Corner Shop");
+    EXPECT_EQ(supplier.at(1).toString(), "2 New Road") << "the first save's address is lost from the supplier";
+    EXPECT_EQ(supplier.at(2).toString(), "555-9");
+}
+
 TEST_F(StoreTest, ASavedStoreIsCopiedIntoTheSupplierMasterWithBoundValues)
 {
     grant({"CHGMAS"});

@@ -175,7 +175,43 @@ TEST_F(StoreExpensesTest, ExpenseColumnsAreNamedBySettingsAndHiddenWithoutAName)
     EXPECT_EQ(frm.tvExpenses->headerData(second, Qt::Horizontal).toString(), "Salaries");
     EXPECT_EQ(setting("EDT_EXPENSES_02"), "Salaries");
     EXPECT_EQ(setting("EDT_NPF_02"), "1.5");
-    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_SETTINGS WHERE M_SECTION = 'STORE_EXPENSES'").toInt(), 19);
+    EXPECT_EQ(db::scalar(app(), "SELECT COUNT(*) FROM MAS_SETTINGS WHERE M_SECTION = 'STORE_EXPENSES'").toInt(), 3)
+        << "only the settings typed are written";
+}
+
+// Two workstations on the settings, each window opened before either saves:
+// each writes only what its user changed, so both are kept; a setting both
+// changed refuses the second in the program's words, keeps what was typed
+// and shows the others as they are now, and nothing of it is written.
+TEST_F(StoreExpensesTest, TwoWindowsSavingSettingsKeepEachOthersChanges)
+{
+    TfrmStoreExpenses a, b;
+    a.edtFactor[0]->setText("2");
+    a.btnSaveSettingsClick();
+    EXPECT_EQ(env.dialogs().last(), "[ SAVE ]");
+    b.edtExpenses[1]->setText("Salaries");
+    b.btnSaveSettingsClick();
+    EXPECT_EQ(env.dialogs().last(), "[ SAVE ]");
+    EXPECT_EQ(setting("EDT_NPF_01"), "2") << "the first window's factor is lost";
+    EXPECT_EQ(setting("EDT_EXPENSES_02"), "Salaries");
+
+    env.dialogs().clear();
+    b.edtFactor[0]->setText("3");
+    b.edtFactor[2]->setText("4");
+    a.edtFactor[0]->setText("5");
+    a.btnSaveSettingsClick();
+    b.btnSaveSettingsClick();
+    EXPECT_EQ(env.dialogs().texts(), (QStringList{"[ SAVE ]", db::RecordChangedText}));
+    EXPECT_EQ(setting("EDT_NPF_01"), "5");
+    EXPECT_EQ(setting("EDT_NPF_03"), "") << "a refused save wrote part of itself";
+    EXPECT_EQ(b.edtFactor[0]->text(), "3");
+    EXPECT_EQ(b.edtFactor[2]->text(), "4");
+    EXPECT_EQ(b.edtExpenses[1]->text(), "Salaries");
+    // saved again, knowing: written
+    b.btnSaveSettingsClick();
+    EXPECT_EQ(env.dialogs().last(), "[ SAVE ]");
+    EXPECT_EQ(setting("EDT_NPF_01"), "3");
+    EXPECT_EQ(setting("EDT_NPF_03"), "4");
 }
 
 TEST_F(StoreExpensesTest, RightsShowTheJobAndSettingsTabs)

@@ -16,8 +16,11 @@
 #include "tests/support/EveryWindow.h"
 #include "tests/support/FillEmptyFields.h"
 
+#include <QMap>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <iostream>
 
 namespace {
 
@@ -47,13 +50,17 @@ protected:
     // A text field of the table the window lets the user type: a box of
     // the window bound to it, or an editable column of its grid. M_DESC
     // first, as most records have one.
-    static QStringList typedFields(QWidget *w, db::Table &t)
+    static QStringList typedFields(QWidget *w, db::Table &t, bool numbers = false)
     {
         const QStringList key = t.primaryKey();
         const auto fits = [&](const QString &name) {
             const db::Field *f = t.findField(name);
-            return f && f->isData() && !f->readOnly() && f->type() == QMetaType::QString && f->size() >= 6 &&
-                   !key.contains(f->name());
+            if (!f || !f->isData() || f->readOnly() || key.contains(f->name()))
+                return false;
+            if (f->type() == QMetaType::QString)
+                return f->size() >= 6;
+            return numbers && (f->type() == QMetaType::Double || f->type() == QMetaType::Int ||
+                               f->type() == QMetaType::LongLong);
         };
         QStringList candidates;
         for (TDBEdit *e : w->findChildren<TDBEdit *>())
@@ -117,6 +124,123 @@ protected:
         for (const QString &k : t.primaryKey())
             key << t.fieldByName(k).asVariant();
         return key;
+    }
+
+    // Every row of every table of the program's databases, by table and key
+    // (the whole row for a table without one).
+    struct Snapshot {
+        QHash<QString, QHash<QString, QVariantList>> tables;
+        QHash<QString, QStringList> columns;
+    };
+    Snapshot snapshot()
+    {
+        Snapshot s;
+        for (const char *alias : {"POSSYS", "POSAPP", "POSSTK", "POSHIS"}) {
+            db::Database db = env.db(alias);
+            for (const db::Row &t : db::rows(db, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS"
+                                                 " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
+                const QString table = t.at(0).toString();
+                const QString name = QString(alias) + "." + table;
+                QList<int> key;
+                const QStringList columns = ColumnsOf(db, table);
+                for (const db::Row &k :
+                     db::rows(db, "SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c JOIN"
+                                  " RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE"
+                                  " c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
+                              {table}))
+                    key << int(columns.indexOf(k.at(0).toString()));
+                s.columns.insert(name, columns);
+                auto &rows = s.tables[name];
+                for (const db::Row &r : db::rows(db, "SELECT * FROM " + table)) {
+                    QStringList keyText;
+                    for (int i = 0; i < r.size(); ++i)
+                        if (key.isEmpty() || key.contains(i))
+                            keyText << r.at(i).toString();
+                    rows.insert(keyText.join("|"), r);
+                }
+            }
+        }
+        return s;
+    }
+    // What the first save wrote (before -> first) that the second undid: a
+    // cell put back as it was or written over (a time stamp excepted: each
+    // save stamps its own), a row the first added that is gone, a row the
+    // first removed that is back.
+    static QStringList undone(const Snapshot &before, const Snapshot &first, const Snapshot &second)
+    {
+        QStringList out;
+        for (auto t = first.tables.cbegin(); t != first.tables.cend(); ++t) {
+            const auto &was = before.tables.value(t.key());
+            const auto &now = second.tables.value(t.key());
+            const QStringList &columns = first.columns.value(t.key());
+            for (auto r = t->cbegin(); r != t->cend(); ++r) {
+                if (!was.contains(r.key())) {
+                    if (!now.contains(r.key()))
+                        out << t.key() + " [" + r.key() + "] the first save added is gone";
+                    continue;
+                }
+                const QVariantList &old = was.value(r.key());
+                if (!now.contains(r.key()))
+                    continue;
+                const QVariantList &last = now.value(r.key());
+                for (int c = 0; c < r->size(); ++c) {
+                    if (r->at(c) == old.at(c) || last.at(c) == r->at(c))
+                        continue;
+                    // a stamp of the time is each save's own
+                    const bool stamp = r->at(c).typeId() == QMetaType::QDateTime ||
+                                       r->at(c).typeId() == QMetaType::QDate || r->at(c).typeId() == QMetaType::QTime;
+                    if (last.at(c) == old.at(c) || !stamp)
+                        out << t.key() + "." + columns.value(c) + " [" + r.key() + "] holds '" +
+                                   last.at(c).toString() + "', the first save's '" + r->at(c).toString() +
+                                   "' is lost (it was '" + old.at(c).toString() + "')";
+                }
+            }
+            for (auto r = was.cbegin(); r != was.cend(); ++r)
+                if (!t->contains(r.key()) && now.contains(r.key()))
+                    out << t.key() + " [" + r.key() + "] the first save removed is back";
+        }
+        return out;
+    }
+
+    // What a walk could not race, each named with where it is raced instead
+    // or why it is not: a skip not declared here fails the test, and so
+    // does a declaration the walk no longer needs.
+    static QStringList undeclared(const QStringList &skipped, const QMap<QString, QString> &declared)
+    {
+        QStringList out;
+        QSet<QString> names;
+        for (const QString &s : skipped) {
+            const QString name = s.left(s.indexOf(" ("));
+            names.insert(name);
+            if (!declared.contains(name))
+                out << s;
+        }
+        for (auto d = declared.cbegin(); d != declared.cend(); ++d)
+            if (!names.contains(d.key()))
+                out << d.key() + " is declared not raced (" + d.value() + ") but the walk raced it";
+        return out;
+    }
+    static const QMap<QString, QString> &notWalked()
+    {
+        static const QMap<QString, QString> reasons = [] {
+            QMap<QString, QString> m;
+            const QString document = "a document window: its header and lines are written by the document layer "
+                                     "under the document's status rule (PostingHeaderRace races a header against a "
+                                     "posting); no two-user typing race of a header yet";
+            for (const char *w : {"TfrmQuotation", "TfrmSalesOrder", "TfrmDelivery", "TfrmPurchase", "TfrmReceiving",
+                                  "TfrmReturn", "TfrmSupplierRetrun", "TfrmAdjustment", "TfrmTransferOut",
+                                  "TfrmProduction", "TfrmStockTake"})
+                m.insert(w, document);
+            for (const char *w : {"TdlgStkUpdate", "TdlgStkTAKEProcess", "TdlgStkMthProcess", "TdlgStkYrProcess"})
+                m.insert(w, "a run over the stock, no record save");
+            m.insert("TdlgSystemSetup", "a modal dialog: writes only the keys changed (SystemSetupTest)");
+            m.insert("TdlgStockSetup",
+                     "a modal dialog: raced by StockSetupTest.ConfirmingWritesOnlyWhatTheUserChanged");
+            m.insert("TfrmStoreExpenses", "settings raced by StoreExpensesTest.TwoWindowsSavingSettingsKeepEachOthers"
+                                          "Changes; its rows are typed in a tree grid with no navigator");
+            return m;
+        }();
+        return reasons;
     }
 
     QVariant stored(db::Table &t, const QString &field, const QVariantList &key)
@@ -245,6 +369,156 @@ TEST_F(TwoUsersOneRecord, EveryRecordWindowRefusesTheSecondSaveOfOneField)
         EXPECT_FALSE(raced.filter(QString(w) + ".").isEmpty()) << w << " was not raced: " << raced.join(", ").toStdString() << "; "
                                                     << skipped.join(", ").toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    // a window the walk could not race is named, not left out
+    QMap<QString, QString> declared = notWalked();
+    for (const char *w : {"TfrmEmployeeReport", "TfrmPointChange", "TfrmBL"})
+        declared.insert(w, "no text field: its numbers are raced by WhatASaveWritesBeyondItsRecordIsKeptFromAStaleSave");
+    const QStringList missed = undeclared(skipped, declared);
+    EXPECT_TRUE(missed.isEmpty()) << "not raced: " << missed.join("\n").toStdString();
+}
+
+// What a save writes beyond its record (a mirror of the item's cost into the
+// balance rows, a store's copy in the supplier master, a level row's levels
+// in the balance row, log rows) is written on what its user saw, as the
+// record is. Over every record window and every table a navigator of it
+// saves (the record and its sub-grids): the first workstation saves each
+// field the window lets the user type but one, a save each; the second,
+// whose window read the record before, saves that one. Its save merges or
+// is refused in the program's words, and nothing the first's saves wrote,
+// anywhere in the databases, is put back as it was before them. A window
+// or table the walk cannot race is a failure naming it.
+TEST_F(TwoUsersOneRecord, WhatASaveWritesBeyondItsRecordIsKeptFromAStaleSave)
+{
+    // the switches under which a record's save writes beyond its row
+    env.writeFile("Setup.ini", "[GENERAL]\r\nCOST_METHOD=LATEST\r\nUPDATE_AVERAGE_COST=T\r\n");
+    writeRegister("[STORE]\r\nCOPY_STORE_TO_SUPPLIER=T\r\n");
+    const QString costMethod = COST_METHOD;
+    COST_METHOD = "LATEST";
+    // the store S01's copy in the supplier master
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_SUPPLIER (M_CODE, M_DESC, M_REMARK) VALUES ('S01', 'Store S01', 'POS_STORE')");
+    // P1's level row of the store S01, mirrored into its balance row
+    db::exec(env.db("POSAPP"), "INSERT INTO MAS_STOCK_REORD (M_PLULINKID, M_STORE, M_ORDQTY, M_NORMLEVL, M_MINLEVEL,"
+                               " M_MAXLEVEL) VALUES ('P1-1', 'S01', 1, 2, 3, 4)");
+    db::exec(env.db("POSSTK"), "UPDATE STK_MOVEMENT SET M_ORDQTY = 1, M_NORMLEVL = 2, M_MINLEVEL = 3, M_MAXLEVEL = 4,"
+                               " S_AVGCOST = 2");
+
+    QStringList faults, raced, skipped;
+    ModalCloser closer;
+    for (const FeatureCommand *command : windowCommands(WindowsOf::Children)) {
+        const FeatureCommand &c = *command;
+        const QString name = c.className;
+        SCOPED_TRACE(name.toStdString());
+        env.dialogs().clear();
+        answerEvery(ui::Yes);
+        QPointer<QWidget> first = window->RunCommand(c.handler);
+        settle();
+        std::vector<std::pair<TDBNavigator *, db::Table *>> saves;
+        if (first && !qobject_cast<TfrmStkMain *>(first.data()))
+            for (TDBNavigator *n : first->findChildren<TDBNavigator *>()) {
+                auto *t = qobject_cast<db::Table *>(n->dataSource());
+                if (t && t->active() && !n->readOnly() && n->button(TDBNavigator::Post) && !n->objectName().isEmpty())
+                    saves.emplace_back(n, t);
+            }
+        if (saves.empty())
+            skipped << name + (first ? (qobject_cast<TfrmStkMain *>(first.data()) ? " (a document window)"
+                                                                                    : " (no navigator over a table)")
+                                     : " (not opened)");
+        for (auto [nav1, t1] : saves) {
+            const QString what = name + "." + nav1->objectName();
+            const QStringList fields = typedFields(first, *t1, true);
+            if (fields.isEmpty()) {
+                skipped << what + " (no field to type)";
+                continue;
+            }
+            if (t1->isEmpty())
+                addRecord(*nav1, *t1);
+            if (t1->isEmpty() || t1->inEditMode()) {
+                skipped << what + " (no record)";
+                if (t1->inEditMode())
+                    ui::RunGuarded([&] { t1->cancel(); });
+                continue;
+            }
+            const QVariantList key = keyOf(*t1);
+            QPointer<QWidget> second = FindFeature(c.className)();
+            auto *nav2 = second ? second->findChild<TDBNavigator *>(nav1->objectName()) : nullptr;
+            auto *t2 = nav2 ? qobject_cast<db::Table *>(nav2->dataSource()) : nullptr;
+            if (!t2 || !t2->active() || t2->tableName() != t1->tableName() ||
+                !t2->locate(t2->primaryKey().join(";"), key)) {
+                skipped << what + " (a second window on the record could not be opened)";
+                delete second.data();
+                continue;
+            }
+            second->show();
+            settle();
+
+            // the second's field: one no field rule works anything out from
+            // (a save that merges runs its handlers on the stale copy), M_DESC
+            // when it is such
+            QString last = fields.last();
+            for (const QString &f : fields) {
+                const db::Field &field = t1->fieldByName(f);
+                if (field.type() == QMetaType::QString && !field.onChange && !field.onValidate &&
+                    (last == fields.last() || f == "M_DESC"))
+                    last = f;
+            }
+            const Snapshot before = snapshot();
+            // (a table of one field: the first saves it too, and the second is refused)
+            for (const QString &f : fields) {
+                if (f == last && fields.size() > 1)
+                    continue;
+                const db::Field &field = t1->fieldByName(f);
+                const QString text = field.type() == QMetaType::QString
+                                         ? QStringLiteral("FIRST SAVE").left(field.size())
+                                         : QString::number(qint64(field.asFloat()) + 7);
+                env.dialogs().clear();
+                answerEvery(ui::Yes);
+                save(first, *nav1, *t1, f, text);
+                if (t1->inEditMode())
+                    ui::RunGuarded([&] { nav1->BtnClick(TDBNavigator::Cancel); });
+            }
+            const Snapshot afterFirst = snapshot();
+            const db::Field &lastField = t2->fieldByName(last);
+            const QString theirs = lastField.type() == QMetaType::QString
+                                       ? QStringLiteral("SECOND SAVE").left(lastField.size())
+                                       : QString::number(qint64(lastField.asFloat()) + 11);
+            env.dialogs().clear();
+            answerEvery(ui::Yes);
+            save(second, *nav2, *t2, last, theirs);
+            const Snapshot afterSecond = snapshot();
+            for (const QString &lost : undone(before, afterFirst, afterSecond))
+                faults << what + ": " + lost;
+            const bool refused = env.dialogs().texts().contains(db::RecordChangedText);
+            const bool merged = stored(*t1, last, key).toString().trimmed() == theirs;
+            if (!refused && !merged)
+                faults << what + ": the second save of " + last + " neither went through nor was refused in the "
+                                 "program's words (" + env.dialogs().texts().join(" | ") + ")";
+            else
+                raced << what + "." + last;
+            answerEvery(ui::Yes);
+            if (t2->inEditMode())
+                ui::RunGuarded([&] { t2->cancel(); });
+            delete second.data();
+            settle();
+        }
+        window->CloseAllForm1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
+    COST_METHOD = costMethod;
+    std::cout << "raced " << raced.size() << ": " << raced.join(", ").toStdString() << "\n";
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    QMap<QString, QString> declared = notWalked();
+    for (const char *t : {"TfrmStore.navStoreTerminal", "TfrmStock.wwDBNavigator2", "TfrmSupplierN.navSalesPerson",
+                          "TfrmStore.navOrderGroup", "TfrmMeasurement.navLink"})
+        declared.insert(t, "no record could be added through the window in the walk");
+    for (const char *t : {"TfrmUser.navUserStore", "TfrmEmployeeReport.DBNavigator1", "TfrmDiscount.navDiscStore",
+                          "TfrmPromotion.wwDBNavigator5Store", "TfrmPromotion.wwDBNavigator4Store",
+                          "TfrmPromotion.wwDBNavigator2Store", "TfrmPromotion.wwDBNavigator1Store",
+                          "TfrmGroup.navPurchaser", "TfrmStock.wwDBNavigator4", "TfrmCustomer.navCard",
+                          "TfrmPointChange.DBNavigator1"})
+        declared.insert(t, "nothing typed: its columns are keys, codes picked from a list, ticks or dates");
+    const QStringList missed = undeclared(skipped, declared);
+    EXPECT_TRUE(missed.isEmpty()) << "not raced: " << missed.join("\n").toStdString();
 }
 
 } // namespace

@@ -86,6 +86,8 @@ TEST_F(PromotionTest, PriceAndDiscountByKindWhenTheLevelHasNoPrice)
                           Case{"QP", "Q00001", 0.0, "R"}, Case{"QD", "D00001", 0.0, "P"}}) {
         Header h = header(c.type, c.code, "Offer");
         h.status = c.mixMatch == "N" ? "C" : c.mixMatch;
+        // (a line takes the header's terms as stored)
+        db::exec(app, "UPDATE MAS_PROMOTION SET M_STATUS = ? WHERE M_CODE = ?", {h.status, c.code});
         AddLines(app, h, {picked("A1", "111")}, Now());
         const db::Row r = db::rows(app,
                                    "SELECT M_PRICE, M_PROMDISCAMT, M_PROMDISCAMT2, M_MIX_MATCH FROM MAS_PROMOTION_GROUP"

@@ -181,4 +181,54 @@ TEST_F(PromotionRaceTest, TwoUsersStartingPromotionsOfOneKindAtOnceEachGetTheirO
         db::disconnect(n);
 }
 
+// Two users on one header with lines, each page read before either saves:
+// the first saves a new "date to", the second a new description. Each
+// reaches the header and its lines, and the level and "date from" neither
+// changed stay as the lines hold them (another tool's since the read).
+TEST_F(PromotionRaceTest, TwoUsersSavingDifferentTermsOfAHeaderBothReachItsLines)
+{
+    const QStringList names = {"CoRaceTermsSys", "CoRaceTermsStk"};
+    const db::Database otherSys = db::connectDirect(names[0], env.dbFile("POSSYS"));
+    const db::Database otherStk = db::connectDirect(names[1], env.dbFile("POSSTK"));
+    items(1, 2);
+    const Header h = header("MB", "M00001", "Old");
+    ASSERT_EQ(AddLines(app, h, pick(1, 2), Now()).texts, QStringList());
+    {
+        PromotionPage mine(KindOf("MB"), {sys, app, stk}, true, "RETAIL");
+        PromotionPage theirs(KindOf("MB"), {otherSys, other, otherStk}, true, "RETAIL");
+        mine.open();
+        theirs.open();
+        ASSERT_TRUE(mine.header().locate("M_CODE", "M00001"));
+        ASSERT_TRUE(theirs.header().locate("M_CODE", "M00001"));
+        // a line's start moved by a tool after both read the header
+        const QDateTime from(QDate(2024, 5, 20), QTime(0, 0));
+        db::exec(app, "UPDATE MAS_PROMOTION_GROUP SET M_DATEFROM = ? WHERE M_PLULINKID = 'A2-A2'", {from});
+
+        const QDateTime to(QDate(2024, 6, 30), QTime(0, 0));
+        mine.header().edit();
+        mine.header()["M_DATETO"].setValue(to);
+        mine.header().post();
+        theirs.header().edit();
+        theirs.header()["M_DESC"].setValue("New");
+        theirs.header().post();
+        EXPECT_EQ(theirs.header().state(), db::Dataset::State::Browse);
+
+        const db::Row stored =
+            db::rows(app, "SELECT M_DATETO, M_DESC FROM MAS_PROMOTION WHERE M_CODE = 'M00001'").at(0);
+        EXPECT_EQ(stored.at(0).toDateTime(), to);
+        EXPECT_EQ(stored.at(1).toString(), "New");
+        for (const db::Row &line : db::rows(app, "SELECT M_PLULINKID, M_DATETO, M_DESC, M_DATEFROM FROM"
+                                                 " MAS_PROMOTION_GROUP WHERE M_CODE = 'M00001' ORDER BY M_SEQ")) {
+            SCOPED_TRACE(line.at(0).toString().toStdString());
+            EXPECT_EQ(line.at(1).toDateTime(), to) << "the first user's date is lost from the line";
+            EXPECT_EQ(line.at(2).toString(), "New");
+            if (line.at(0).toString() == "A2-A2")
+                EXPECT_EQ(line.at(3).toDateTime(), from) << "a term neither user changed was written from a window";
+        }
+        EXPECT_EQ(env.dialogs().texts(), QStringList());
+    }
+    for (const QString &n : names)
+        db::disconnect(n);
+}
+
 } // namespace

@@ -141,6 +141,69 @@ TEST_F(UserTest, LinkTypeIsFixedOnceLinksExistAndDeleteTakesThem)
     EXPECT_EQ(counts[0].at(2).toInt(), 0);
 }
 
+// Two administrators change one user's links, each dialog opened before
+// either's OK: what each added or took away is kept, and a link the other
+// took away does not come back.
+TEST_F(UserTest, TwoLinkDialogsOnOneUserKeepWhatEachChanged)
+{
+    addGroup("ADMIN", "F");
+    addUser("CLK1", "X");
+    db::execSql(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES ('ADMIN', 'CHGMAS')");
+    db::execSql(env.db("POSAPP"), "UPDATE MAS_USER SET M_LINK = 1 WHERE M_CODE = 'CLK1'");
+    for (const char *brand : {"B1", "B2", "B3"})
+        db::exec(env.db("POSAPP"), "INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES (?, ?)", {brand, brand});
+    db::execSql(env.db("POSAPP"), "INSERT INTO MAS_USER_LINK (M_USER, M_LINK, M_CODE) VALUES ('CLK1', 1, 'B1')");
+    setUser("BOSS", "Boss", "ADMIN", "X");
+    TfrmUser form;
+    ASSERT_TRUE(form.tblUser().locate("M_CODE", "CLK1"));
+    form.data().OpenLinkMaster(1);   // as the Link button opens it for its dialog
+    const auto move = [](QListWidget *from, const QString &code) {
+        for (int i = 0; i < from->count(); ++i)
+            from->item(i)->setSelected(from->item(i)->text().startsWith(code + " "));
+    };
+    const auto links = [&] {
+        QStringList out;
+        for (const db::Row &r : db::rows(env.db("POSAPP"), "SELECT M_CODE FROM MAS_USER_LINK WHERE M_USER = 'CLK1'"
+                                                           " ORDER BY M_CODE"))
+            out << r.at(0).toString();
+        return out;
+    };
+    {
+        // one adds B2, the other B3
+        TDLDlgUserLink a(form), b(form);
+        move(a.SrcList, "B2");
+        a.IncludeBtnClick();
+        a.OKBtnClick();
+        move(b.SrcList, "B3");
+        b.IncludeBtnClick();
+        b.OKBtnClick();
+        EXPECT_EQ(links(), (QStringList{"B1", "B2", "B3"}));
+    }
+    {
+        // one takes B2 away, the other adds nothing new but takes B3 away
+        TDLDlgUserLink a(form), b(form);
+        move(a.DstList, "B2");
+        a.ExcludeBtnClick();
+        a.OKBtnClick();
+        move(b.DstList, "B3");
+        b.ExcludeBtnClick();
+        b.OKBtnClick();
+        EXPECT_EQ(links(), QStringList{"B1"});
+    }
+    EXPECT_EQ(env.dialogs().texts(), QStringList());
+    {
+        // the link type changed since the dialog read the links: refused in the program's words
+        TDLDlgUserLink a(form);
+        db::execSql(env.db("POSAPP"), "UPDATE MAS_USER SET M_LINK = 2 WHERE M_CODE = 'CLK1'");
+        move(a.SrcList, "B2");
+        a.IncludeBtnClick();
+        a.OKBtnClick();
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().last().startsWith(db::RecordChangedText)) << env.dialogs().last().toStdString();
+        EXPECT_EQ(links(), QStringList{"B1"});
+    }
+}
+
 TEST_F(UserTest, NewCommissionBandAfterDeletingOneOfThree)
 {
     TdlgSpCommissionSchema dialog(db::connect("CoUserDB", "POSAPP"));

@@ -73,81 +73,61 @@ QCheckBox *box(TdlgStockSetup &d, const QString &key)
 
 } // namespace
 
-TEST_F(StockSetupTest, ConfirmingWithoutChangesWritesEveryKey)
+// OK writes what the user changed and nothing else: a key left alone keeps
+// its text, an absent one stays absent (the windows reading it keep their
+// own defaults), and two dialogs open at once on one program folder keep
+// each other's changes.
+TEST_F(StockSetupTest, ConfirmingWritesOnlyWhatTheUserChanged)
 {
     env.writeFile("PdaPalm.ini", "[GENERAL]\r\nDEFAULT_TARGET=DENSO\r\n[DENSO]\r\nDESTINATION_DIR=C:\\Pda\\In\r\n");
+    env.writeFile("Setup.ini", "[GENERAL]\r\nVALID_DAYS=5\r\n");
     COST_METHOD = "AVERAGE";
     STOCK_POST = "";
-    auto d = open();
-    EXPECT_EQ(d->windowTitle(), "Stock Setup");
+    auto a = open();
+    auto b = open();
+    EXPECT_EQ(a->windowTitle(), "Stock Setup");
     // Opening already loads the posting switch ("Y" when missing) and the
     // costing method (empty when missing) into the running program.
     EXPECT_EQ(COST_METHOD, "");
     EXPECT_EQ(STOCK_POST, "Y");
-    EXPECT_EQ(d->keys().control<TRadioGroup>("COST_METHOD")->itemIndex(), 1);   // "Latest Costing"
-    EXPECT_TRUE(box(*d, "STOCK_POST")->isChecked());
-    EXPECT_EQ(d->edtDestinationDir->text(), "C:\\Pda\\In");
-    d->bbtnOKClick();
-    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
-    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(a->keys().control<TRadioGroup>("COST_METHOD")->itemIndex(), 1);   // "Latest Costing"
+    EXPECT_TRUE(box(*a, "STOCK_POST")->isChecked());
+    EXPECT_EQ(a->edtDestinationDir->text(), "C:\\Pda\\In");
 
-    for (const KeyBinding &b : d->keys().bindings()) {
-        const QString file = b.file == SetupFile::Register ? "Register.ini"
-                             : b.file == SetupFile::PdaPalm ? "PdaPalm.ini"
-                                                            : "Setup.ini";
-        EXPECT_NE(value(file, b.section, b.key), "<missing>") << b.key.toStdString();
-    }
+    a->keys().control<TRadioGroup>("COST_METHOD")->setItemIndex(0);
+    a->keys().control<QLineEdit>("SN_LENGTH")->setText("12");
+    a->bbtnOKClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_FALSE(a->isVisible());
+    // the second dialog read the files before the first's OK
+    b->keys().control<QSpinBox>("VALID_DAYS")->setValue(9);
+    b->edtDestinationDir->setText("D:\\In");
+    b->bbtnOKClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+
     const struct {
         const char *file, *section, *key, *expected;
     } rows[] = {
-        {"Setup.ini", "GENERAL", "COST_METHOD", "LATEST"},
-        {"Register.ini", "STORE", "STOCK_POST", "Y"},
-        {"Register.ini", "REPORT", "TITLE_STOCK", "0"},
-        {"Register.ini", "GENERAL", "SN_COLUMN", "4"},
-        {"Register.ini", "GENERAL", "SN_LENGTH", "20"},
-        {"Setup.ini", "GENERAL", "STORE_VIEW", "0"},
-        {"Setup.ini", "GENERAL", "VALID_DAYS", "0"},
-        {"Setup.ini", "GENERAL", "MONTH_TO_REMAIN", "18"},
-        {"Setup.ini", "GENERAL", "CHECK_NOT_ALLOW_CLOSING_MONTH", "2"},
-        {"Setup.ini", "GENERAL", "NOT_ALLOW_CLOSING_MONTH", "1"},
-        {"Setup.ini", "GENERAL", "FRONT_POS_CUSTOMER_LOG_Y", "0"},
-        {"Setup.ini", "GENERAL", "MONTH_BY_STORE_Y", "N"},
-        {"Setup.ini", "ZEBEX", "COM_PORT", "COM1"},
-        {"Setup.ini", "ZEBEX", "BAUD_RATE", "9600"},
-        {"Setup.ini", "ZEBEX", "PARITY_CHECK", "None"},
-        {"Setup.ini", "ZEBEX", "DATA_BIT", "8"},
-        {"Setup.ini", "ZEBEX", "STOP_BIT", "1"},
-        {"Setup.ini", "ZEBEX", "ZEBEX_TERMINAL_SN", "0"},
-        {"Setup.ini", "GENERAL", "FTPSEND_PASSIVE", "F"},
-        {"Setup.ini", "GENERAL", "SHOW_UCW1", "T"},
-        {"Setup.ini", "GENERAL", "PURCHASE_ALWAYS_USE_GENERAL_ORDER_COST", "T"},
-        {"Setup.ini", "GENERAL", "SHOW_SELLING_PRICE", "N"},
-        {"Setup.ini", "GENERAL", "SHOW_UNIT_COST_QUOTATION", "0"},
-        {"Setup.ini", "GENERAL", "FORM_TAX_PRICE_O", "VAT/GST+PRICE"},
-        {"Setup.ini", "GENERAL", "UNIT_COST_PICTURE_PURCHASE", "#,###,#0.0000"},
-        {"Setup.ini", "GENERAL", "NON_GST_TAXCODE_RECV", "NR"},
-        {"Setup.ini", "GENERAL", "AUTO_CN_SUPPLIER", "ABC,EFG"},
-        {"Setup.ini", "GENERAL", "AUTO_CN_FORMAT", "CN-"},
-        {"Setup.ini", "GENERAL", "DATA_GRID_ENTER_TO_TAB", "1"},
-        {"Setup.ini", "GENERAL", "POSTED_DOCUMENT_ALLOW_PRINT", "0"},
-        {"Setup.ini", "GENERAL", "ONLY_POSTED_DOCUMENT_CAN_PRINT", "F"},
-        {"Setup.ini", "APPROVAL", "TRANSFER_NAME_2", ""},
-        {"Setup.ini", "APPROVAL", "QUOTATION_CHECK_1", "0"},
-        {"PdaPalm.ini", "GENERAL", "ASCII_FILE_PATTERN", "None"},
-        {"PdaPalm.ini", "GENERAL", "TEMPLATE_FILE_PATH", ""},
-        {"PdaPalm.ini", "DENSO", "DESTINATION_DIR", "C:\\Pda\\In"},
+        {"Setup.ini", "GENERAL", "COST_METHOD", "AVERAGE"},
+        {"Register.ini", "GENERAL", "SN_LENGTH", "12"},
+        {"Setup.ini", "GENERAL", "VALID_DAYS", "9"},
+        {"PdaPalm.ini", "DENSO", "DESTINATION_DIR", "D:\\In"},
+        {"Register.ini", "STORE", "STOCK_POST", "<missing>"},
+        {"Register.ini", "REPORT", "TITLE_STOCK", "<missing>"},
+        {"Register.ini", "GENERAL", "SN_COLUMN", "<missing>"},
+        {"Setup.ini", "GENERAL", "STORE_VIEW", "<missing>"},
+        {"Setup.ini", "GENERAL", "POSTED_DOCUMENT_ALLOW_PRINT", "<missing>"},
+        {"Setup.ini", "GENERAL", "ONLY_POSTED_DOCUMENT_CAN_PRINT", "<missing>"},
+        {"Setup.ini", "ZEBEX", "COM_PORT", "<missing>"},
+        {"PdaPalm.ini", "GENERAL", "ASCII_FILE_PATTERN", "<missing>"},
     };
     for (const auto &r : rows)
         EXPECT_EQ(value(r.file, r.section, r.key), r.expected) << r.key;
-    EXPECT_EQ(value("Register.ini", "LICENSEE", "LICENSEE_PICTURE_STOCK"), env.appPath() + "/Picture/StockW.bmp");
 
-    // The program follows.
-    EXPECT_EQ(COST_METHOD, "LATEST");
+    // The program follows the files.
+    EXPECT_EQ(COST_METHOD, "AVERAGE");
     EXPECT_EQ(STOCK_POST, "Y");
-    EXPECT_EQ(STORE_VIEW, "0");
-    EXPECT_EQ(NOT_ALLOW_CHANGE_REFERENCE_NO, "F");
-    EXPECT_EQ(SHOW_BARCODE_ALL, "F");
-    EXPECT_EQ(CALCULATE_NET_SELLING_PRICE_WITH_SUBTOTAL_DISCOUNT, "F");
+    EXPECT_EQ(VALID_DAYS, "9");
     EXPECT_TRUE(stockLog().contains("Setting Changed")) << stockLog().toStdString();
     EXPECT_TRUE(stockLog().contains("Activate"));
     EXPECT_TRUE(stockLog().contains("Close"));
@@ -269,7 +249,7 @@ TEST_F(StockSetupTest, ClosingOptionsFollowTheOutstandingList)
     EXPECT_EQ(setup("CHECK_NOT_ALLOW_CLOSING_MONTH"), "2");
     EXPECT_EQ(setup("NOT_ALLOW_CLOSING_MONTH"), "0");
     EXPECT_EQ(setup("MONTH_BY_STORE_Y"), "N");
-    EXPECT_EQ(setup("YEAR_BY_STORE_Y"), "N");
+    EXPECT_EQ(setup("YEAR_BY_STORE_Y"), "Y");   // left alone: its text stays (only "T" ticks it)
     // A stored count outside the spin edit's range stays until the user edits it.
     EXPECT_EQ(setup("MONTH_TO_REMAIN"), "40");
 }
@@ -323,8 +303,9 @@ TEST_F(StockSetupTest, NoHandheldTargetLeavesTheImportFolderDisabled)
 {
     auto d = open();
     EXPECT_FALSE(d->edtDestinationDir->isEnabled());
+    d->keys().control<QComboBox>("ASCII_FILE_PATTERN")->setCurrentIndex(1);
     d->bbtnOKClick();
-    EXPECT_EQ(value("PdaPalm.ini", "GENERAL", "ASCII_FILE_PATTERN"), "None");
+    EXPECT_NE(value("PdaPalm.ini", "GENERAL", "ASCII_FILE_PATTERN"), "<missing>");
     EXPECT_FALSE(ini::IniFile(env.path("PdaPalm.ini")).keys("GENERAL").contains("DESTINATION_DIR"));
 }
 

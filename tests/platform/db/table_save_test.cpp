@@ -207,6 +207,43 @@ TEST_F(TableSaveTest, TheSavesOwnStampIsWrittenOnNoCondition)
     EXPECT_EQ(stored("I_DESC").toString(), "First");
 }
 
+// A value a field rule worked out from another column (an offer price
+// from the price and a typed discount) is written on what that column held:
+// the save is refused when another user changed it, though it writes only
+// the typed and the worked-out columns. A column no rule read still merges.
+TEST_F(TableSaveTest, AValueWorkedOutFromAColumnAnotherUserChangedIsRefused)
+{
+    second->defineField("I_SHARE").onChange = [](Field &f) {
+        Dataset &ds = f.dataset();
+        ds["I_COST"].setValue(ds["I_RATE"].asFloat() * (1 - f.asFloat()));
+    };
+    second->close();
+    second->open();
+    save(*first, "I_RATE", 20.0);
+    second->edit();
+    second->fieldByName("I_SHARE").setValue(0.5);   // worked out from the rate it shows, 0.1
+    EXPECT_THROW(second->post(), RecordChanged);
+    EXPECT_DOUBLE_EQ(stored("I_RATE").toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(stored("I_COST").toDouble(), 1.1);
+    // the rate shown now is the stored one, but the cost still the old one's:
+    // saved again as it is, it is refused again
+    EXPECT_DOUBLE_EQ(second->fieldByName("I_RATE").asFloat(), 20.0);
+    EXPECT_THROW(second->post(), RecordChanged);
+    second->cancel();
+    // worked out again on the rate as stored, it is written
+    second->edit();
+    second->fieldByName("I_SHARE").setValue(0.5);
+    second->post();
+    EXPECT_DOUBLE_EQ(stored("I_COST").toDouble(), 10.0);
+    // another user's change of a column the rule did not read is kept beside it
+    save(*first, "I_DESC", "First");
+    second->edit();
+    second->fieldByName("I_SHARE").setValue(0.25);
+    EXPECT_NO_THROW(second->post());
+    EXPECT_EQ(stored("I_DESC").toString(), "First");
+    EXPECT_DOUBLE_EQ(stored("I_COST").toDouble(), 15.0);
+}
+
 TEST_F(TableSaveTest, ARecordAnotherUserDeletedIsRefused)
 {
     exec(theirs, "DELETE FROM ITEMS");
