@@ -2,6 +2,7 @@
 #include "dm_StkMain.h"
 
 #include "platform/db/GuardedTables.h"
+#include "platform/db/ProgramColumns.h"
 #include "platform/db/Sql.h"
 #include "shell/StateSnapshots.h"
 
@@ -34,6 +35,10 @@ void RegisterKind(const DocumentKind &kind, std::shared_ptr<DocumentHooks> hooks
     for (const QString &table : {kind.headerTable, kind.lineTable, QStringLiteral("STK_MLEDGER"),
                                  QStringLiteral("STK_SLEDGER"), QStringLiteral("STK_SLEDGER_SN")})
         db::GuardTable(table);
+    // what the kind says only the program changes, in the one registry every
+    // dataset over its rows applies
+    db::DeclareProgramColumns(kind.headerTable, kind.programColumns, kind.letter);
+    db::DeclareProgramColumns(kind.lineTable, kind.lineProgramColumns, kind.letter);
     kinds().insert(kind.letter, RegisteredKind{kind, std::move(hooks)});
 }
 

@@ -155,6 +155,11 @@ struct DocumentKind {
     // window's save writes them, whatever a control does. A kind adds the
     // numbers its tools stamp.
     QStringList programColumns = DefaultProgramColumns();
+    // Line columns only the program changes in this kind (a line's number,
+    // the quantities a later document keeps): read-only at the line
+    // dataset's fields in every window of the kind; the kind's rules set
+    // them through a db::ProgramWrite.
+    QStringList lineProgramColumns;
     // A new header date is written into the stored lines at once (otherwise
     // the lines take it when they are saved).
     bool linesFollowDate = true;

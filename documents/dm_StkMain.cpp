@@ -11,6 +11,7 @@
 #include "platform/db/BatchStatement.h"
 #include "platform/db/WriteConflicts.h"
 #include "platform/db/Errors.h"
+#include "platform/db/ProgramColumns.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
@@ -86,8 +87,11 @@ TdmStkMain::TdmStkMain(const QString &letter, db::Database sys, db::Database app
     m_tblMLedger.reset(new LedgerTable(m_stk, m_kind.headerTable));
     m_tblMLedger->setIndexFieldNames("S_REFNO");
     m_tblMLedger->setProgramColumns(m_kind.programColumns);
+    db::ApplyProgramColumns(*m_tblMLedger, m_kind.headerTable, m_kind.letter);
     m_tblSLedger.reset(new LedgerTable(m_stk, m_kind.lineTable));
     m_tblSLedger->setIndexFieldNames("S_ID;S_SEQNO");
+    m_tblSLedger->setProgramColumns(m_kind.lineProgramColumns);
+    db::ApplyProgramColumns(*m_tblSLedger, m_kind.lineTable, m_kind.letter);
     m_tblSLedger->setMasterSource(m_tblMLedger.get(), "S_ID", "S_ID");
     // no kind's line holds more than this quantity, out or in
     m_tblSLedger->defineField("S_QTY").setNumberRange(-numbers::LargestQuantity, numbers::LargestQuantity);

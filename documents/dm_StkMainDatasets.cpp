@@ -12,6 +12,7 @@
 #include "uni_StockW.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/ProgramColumns.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
@@ -369,6 +370,9 @@ void TdmStkMain::tblSLedgerBeforePost()
     if (!refusal.isEmpty())
         refuse(refusal);
 
+    // the line's number and what the kind's rules work out are set here
+    // whatever the kind keeps from the user
+    const db::ProgramWrite rules(l, l.programColumns());
     const bool inserting = l.state() == db::Dataset::State::Insert;
     // a saved line given another item's code becomes that item's line
     // whole: none of the old item's words stay beside the new code

@@ -2,6 +2,7 @@
 
 #include "items/PriceLevelRules.h"
 #include "platform/db/Field.h"
+#include "platform/db/ProgramColumns.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/DBCheckBox.h"
@@ -563,6 +564,9 @@ bool TfrmPromotion::eventFilter(QObject *watched, QEvent *event)
 void RegisterPromotionWindows()
 {
     RegisterFeature("TfrmPromotion", GuardedFactory<TfrmPromotion>());
+    // a line's remark is the activation's mark ("(activated)"): typed, it
+    // would make the activation pass the line by with no word
+    db::DeclareProgramColumns(QStringLiteral("MAS_PROMOTION_GROUP"), {QStringLiteral("M_REMARK")});
     RegisterPriceRowSaved([](db::Database app, const SavedPriceRow &row) {
         PriceRowSaved(app, row.pluLinkId, row.level, row.price);
     });

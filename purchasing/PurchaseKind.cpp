@@ -77,6 +77,9 @@ documents::DocumentKind PurchaseKind()
     // closed by mark-delete or settlement and opened again), each with the
     // header's change stamp. The header's totals follow the adjusted lines
     // through the kind's totals hook.
+    // what the receivings took of a line and what is still due: the line's
+    // rules set them when it is entered, the receiving's posting after
+    k.lineProgramColumns = {QStringLiteral("S_SENTQTY"), QStringLiteral("S_DUEQTY")};
     k.writableAfterPosting.header = {"S_SETTLE", "S_UPDATE", "S_SHIPDATE", "S_VALIDDATE", "S_TRACKING"};
     k.writableAfterPosting.lines = {"S_ETD",         "S_ETA",           "S_DUEQTY",         "S_SENTQTY",
                                     "S_CUSTOMER",    "S_QTY",           "S_STATUS",         "S_LABELQTY",

@@ -136,6 +136,9 @@ documents::DocumentKind kind(const QString &letter, const QString &caption, cons
     k.coversApplication = false;   // all three post on the stock database
     // a posted document is still cancelled or settled (with its change stamp)
     k.writableAfterPosting.header = {"S_SETTLE", "S_UPDATE"};
+    // what a later document took of a line (a sales order of a quotation's,
+    // a delivery of an order's) and what is still due are the postings'
+    k.lineProgramColumns = {QStringLiteral("S_SENTQTY"), QStringLiteral("S_DUEQTY")};
     return k;
 }
 } // namespace

@@ -46,6 +46,9 @@ documents::DocumentKind StockTakeKind()
     k.updateChecks = {documents::PostingCheck::Reference, documents::PostingCheck::Lines};
     k.pasteRules = documents::StockTakePasteRules();
     k.matrixRules = documents::StockTakeMatrixRules();
+    // the line's number (half the key of the line and of its serial rows)
+    // and the barcode of the counted item are the program's
+    k.lineProgramColumns = {QStringLiteral("S_SEQNO"), QStringLiteral("S_BARCODE")};
     return k;
 }
 

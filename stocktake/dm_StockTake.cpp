@@ -4,6 +4,7 @@
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "platform/db/Errors.h"
+#include "platform/db/ProgramColumns.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Paths.h"
@@ -91,6 +92,8 @@ void TdmStockTake::InstallLineCodeRule()
         }
         l["S_LINKCODE"].setValue(entry.linkcode);
         l["S_PLULINKID"].setValue(entry.plulinkid);
+        // the counted item's barcode, never typed
+        const db::ProgramWrite barcode(l, {QStringLiteral("S_BARCODE")});
         l["S_BARCODE"].setValue(entry.barcode);
         l["S_QTY"].setValue(entry.qty);
     };

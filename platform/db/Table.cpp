@@ -1,6 +1,7 @@
 #include "Table.h"
 #include "Filter.h"
 #include "GuardedTables.h"
+#include "ProgramColumns.h"
 #include "SaveChanges.h"
 
 #include <QMutex>
@@ -593,6 +594,8 @@ void Table::doOpen()
             f.m_readOnly = f.m_readOnly || c.computed;
         }
     }
+    // the table's columns only the program changes, whatever window opened it
+    ApplyProgramColumns(*this, m_tableName);
     finishFieldList();
     if (m_master)
         m_masterValues = masterValues();
@@ -860,7 +863,9 @@ int Table::sourceInsert(Row &buffer, int)
     bool keyMissing = false;
     for (int c = 0; c < n; ++c) {
         const Column &col = m_columns[size_t(c)];
-        if (col.computed || field(c).readOnly())
+        // a program column holds only what the program set (a control cannot
+        // set it): a new row's number, the quantities its rules work out
+        if (col.computed || (field(c).readOnly() && !programColumns().contains(col.name.toUpper())))
             continue;
         if (!buffer.at(c).isNull()) {
             mask[c] = '1';

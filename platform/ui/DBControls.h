@@ -91,6 +91,7 @@ public:
     void setDataField(db::Dataset *dataset, const QString &field, const QStringList &codes,
                       const QStringList &words);
     db::Dataset *dataSource() const { return m_dataset; }
+    const QString &dataField() const { return m_field; }
     void setItems(const QStringList &codes, const QStringList &words);
     // Chooses the entry of a code as the user would: the record is put into
     // edit and the field set.

@@ -2,6 +2,7 @@
 // the keyboard: dates and times typed whole, a delete that asks first, and a
 // pending record that closing a dialog does not drop.
 #include "platform/db/Connection.h"
+#include "platform/db/ProgramColumns.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBCheckBox.h"
@@ -494,4 +495,58 @@ TEST_F(DBControlsTest, ADisplayOnlyBoxAndAProgramColumnStaySoThroughEveryRefresh
     EXPECT_TRUE(writable->isReadOnly());
     EXPECT_THROW(events.edit(), db::DatasetError);
     EXPECT_THROW(events.append(), db::DatasetError);
+}
+
+// A column declared the program's for its table is read-only in every table
+// dataset opened over it, whoever opens it and whatever the window does: a
+// grid cell over it takes no value, a box no key. The program sets it in a
+// ProgramWrite, and a new row's save writes what it set there.
+TEST_F(DBControlsTest, AColumnDeclaredForItsTableIsTheProgramsInEveryDatasetOverIt)
+{
+    // a table of its own: the registry lasts as long as the program
+    db::execSql(db, "CREATE TABLE TALLIES (E_CODE VARCHAR(6) NOT NULL PRIMARY KEY, E_NAME VARCHAR(30),"
+                    " E_COST DOUBLE PRECISION, E_ORDER DOUBLE PRECISION)");
+    db::execSql(db, "INSERT INTO TALLIES (E_CODE, E_NAME) VALUES ('A', 'Opening')");
+    const auto stored = [&](const QString &code, const QString &column) {
+        return db::scalar(db, "SELECT " + column + " FROM TALLIES WHERE E_CODE = ?", {code});
+    };
+    db::DeclareProgramColumns("tallies", {"e_order"});
+    db::Table first(db, "TALLIES"), second(db, "TALLIES");
+    first.setIndexFieldNames("E_CODE");
+    first.setProgramColumns({"E_COST"});   // a dataset's own declaration adds to it
+    first.open();
+    second.open();
+    for (db::Table *t : {&first, &second})
+        EXPECT_TRUE(t->fieldByName("E_ORDER").readOnly());
+    EXPECT_TRUE(first.fieldByName("E_COST").readOnly());
+
+    QTableView grid;
+    ui::DatasetModel model(first, {ui::column("E_NAME", "Name", 10), ui::column("E_ORDER", "Order", 6)});
+    model.attach(&grid);
+    ASSERT_TRUE(first.locate("E_CODE", "A"));
+    const QModelIndex order = model.index(first.row(), 1);
+    EXPECT_FALSE(model.flags(order) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(order, "7", Qt::EditRole));
+    EXPECT_TRUE(model.flags(model.index(first.row(), 0)) & Qt::ItemIsEditable);
+    QWidget window;
+    TDBEdit *box = ui::makeDBEdit(&window, "order", second, "E_ORDER");
+    window.show();
+    box->setFocus();
+    QTest::keyClicks(box, "7");
+    EXPECT_TRUE(box->isReadOnly());
+    EXPECT_FALSE(second.inEditMode());
+    EXPECT_TRUE(stored("A", "E_ORDER").isNull());
+
+    // the program's own number of a new row is saved with it
+    first.append();
+    first.fieldByName("E_CODE").setValue("N");
+    EXPECT_THROW(first.fieldByName("E_ORDER").setValue(4.0), db::DatasetError);
+    {
+        const db::ProgramWrite number(first, {"E_ORDER"});
+        first.fieldByName("E_ORDER").setValue(4.0);
+    }
+    EXPECT_TRUE(first.fieldByName("E_ORDER").readOnly());
+    first.post();
+    EXPECT_EQ(stored("N", "E_ORDER").toDouble(), 4.0);
+    EXPECT_TRUE(stored("N", "E_COST").isNull());
 }
