@@ -1,4 +1,5 @@
 #include "dlg_Purchase.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "frm_Receiving.h"
@@ -109,7 +110,7 @@ void TdlgPurchase::SelectionTyped(int row)
     if (row < 0 || row >= int(m_lines.size()))
         return;
     bool ok = false;
-    const double typed = numbers::read(wwDBGrid1->item(row, SelColumn)->text(), &ok);
+    const double typed = numbers::read(wwDBGrid1->item(row, SelColumn)->text(), &ok, bounds::Count());
     if (ok)
         m_retrieval.Select(m_lines[size_t(row)], typed);
     Reload();

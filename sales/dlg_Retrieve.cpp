@@ -1,4 +1,5 @@
 #include "dlg_Retrieve.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "documents/DocumentPosting.h"
@@ -526,7 +527,7 @@ void TdlgRetrieve::SelectionTyped(int row)
     if (row < 0 || row >= int(m_lines.size()))
         return;
     bool ok = false;
-    const double typed = numbers::read(wwDBGrid1->item(row, SelColumn())->text(), &ok);
+    const double typed = numbers::read(wwDBGrid1->item(row, SelColumn())->text(), &ok, bounds::Count());
     if (ok)
         m_retrieval->Select(m_lines[size_t(row)], typed);
     Reload();

@@ -388,8 +388,8 @@ bool TdlgZ9000FileList::WriteTables()
                 table.writeString(r, HandheldField::Code, code);
                 if (!quantity.isEmpty())
                     table.writeNumber(r, HandheldField::Quantity,
-                                      table.readNumber(r, HandheldField::Quantity, numbers::Allowed{}) +
-                                          files::fileNumber(quantity, numbers::Allowed{}).value_or(0));
+                                      table.readNumber(r, HandheldField::Quantity, bounds::Quantity()) +
+                                          files::fileNumber(quantity, bounds::Quantity()).value_or(0));
                 table.writeString(r, HandheldField::Updated, RecordState::New);
                 lblRecord->setText(QStringLiteral("Write item ") + code + QStringLiteral(" ..."));
                 breathe(this);

@@ -271,13 +271,13 @@ TEST(NumberDoor, WholeNumbersAndSettingsKeepTheirBounds)
         EXPECT_FALSE(ok) << text.left(40).toStdString();
         EXPECT_THROW(numbers::whole(text, 0, INT_MAX, "Total Count"), numbers::Refused) << text.left(40).toStdString();
         // a setting the door refuses reads as its default
-        EXPECT_EQ(numbers::setting(text, 7, 0, 1000), 7) << text.left(40).toStdString();
+        EXPECT_EQ(numbers::setting("Test COUNT", text, 7, 0, 1000), 7) << text.left(40).toStdString();
     }
     for (const QString &text : badinputs::Numbers() + QStringList{"", "100.01", "-1"})
-        EXPECT_DOUBLE_EQ(numbers::setting(text, 2.5, numbers::Allowed{2, 0, 100}), 2.5) << text.left(40).toStdString();
+        EXPECT_DOUBLE_EQ(numbers::setting("Test RATE", text, 2.5, numbers::Allowed{2, 0, 100}), 2.5) << text.left(40).toStdString();
     EXPECT_EQ(numbers::whole(" 42 ", 0, 100, "Total Count"), 42);
-    EXPECT_EQ(numbers::setting("12", 7, 0, 100), 12);
-    EXPECT_DOUBLE_EQ(numbers::setting("12.5", 0.0, numbers::Allowed{2, 0, 100}), 12.5);
+    EXPECT_EQ(numbers::setting("Test COUNT", "12", 7, 0, 100), 12);
+    EXPECT_DOUBLE_EQ(numbers::setting("Test RATE", "12.5", 0.0, numbers::Allowed{2, 0, 100}), 12.5);
 }
 
 TEST(DateDoor, EveryBadDateMonthAndYearIsRefused)
