@@ -1,4 +1,5 @@
 #include "dlg_PurchaseADjust.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "dm_Purchase.h"
@@ -122,13 +123,16 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
             return;
         const int c = item->column();
         const QString column = c == Qty ? "Quantity" : c == Cost ? "Order Cost" : "Curr. Cost";
-        bool ok = false;
-        const double value = numbers::read(item->text(), &ok);
-        if (!ok) {
-            ui::showError("'" + item->text() + "' is not a valid number.");
+        // an order's quantity is never negative; its costs are costs
+        const numbers::Allowed allowed = c == Qty ? bounds::Count() : bounds::Cost();
+        const std::optional<double> parsed = numbers::parse(item->text());
+        const numbers::Fault fault = parsed ? numbers::check(*parsed, allowed) : numbers::Fault::NotANumber;
+        if (fault != numbers::Fault::None) {
+            ui::showError(numbers::refusal(fault, item->text(), numbers::rowField(item->row() + 1, column), allowed));
             fillGrid();
             return;
         }
+        const double value = numbers::kept(*parsed, allowed);
         EditLine(item->row(), column, value);
     });
     resize(1350, 620);

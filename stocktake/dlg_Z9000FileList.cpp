@@ -247,7 +247,7 @@ bool TdlgZ9000FileList::LoadLines()
             const QString rack = shelf ? field(line, 0) : QStringLiteral("ALL");
             const QString code = field(line, shelf ? 1 : 0);
             const QString quantity = field(line, shelf ? 2 : 1);
-            const std::optional<double> number = files::fileNumber(quantity, numbers::Allowed{-1, -1e308, 1e308});
+            const std::optional<double> number = files::fileNumber(quantity, bounds::Quantity());
             QString why;
             if (code.isEmpty())
                 why = QStringLiteral("the code is empty");
