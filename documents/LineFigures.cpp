@@ -13,13 +13,29 @@ struct LineFigure {
     numbers::Allowed (*allowed)();
 };
 
-// The figures a line column holds; the selected quantity of a retrieval is
-// never negative.
+// A cost or a price a line is given is often computed (an average cost, a
+// price from a total) and kept as the setup rounds it later: it is bounded
+// by its kind and held to the most decimals any figure keeps, so that 1e-300
+// or 1e300 never lands; the setup's own decimals are its reader's to hold.
+numbers::Allowed lineCost()
+{
+    const numbers::Allowed cost = bounds::Cost();
+    return {numbers::MostDecimals, cost.minimum, cost.maximum};
+}
+
+numbers::Allowed linePrice()
+{
+    const numbers::Allowed price = bounds::Price();
+    return {numbers::MostDecimals, price.minimum, price.maximum};
+}
+
+// The figures a line column holds; a quantity at the setup's decimals, the
+// selected quantity of a retrieval never negative.
 const LineFigure Figures[] = {
     {"S_QTY", "Quantity", bounds::Quantity},   {"S_FOC", "FOC", bounds::Quantity},
     {"S_DUEQTY", "Due Qty", bounds::Quantity}, {"S_SENTQTY", "Sent Qty", bounds::Quantity},
-    {"S_SELQTY", "Sel Qty", bounds::Count},    {"S_COST", "Cost", bounds::Cost},
-    {"S_PRICE", "Price", bounds::Price},
+    {"S_SELQTY", "Sel Qty", bounds::Count},    {"S_COST", "Cost", lineCost},
+    {"S_PRICE", "Price", linePrice},
 };
 
 const LineFigure *figureOf(const QString &column)

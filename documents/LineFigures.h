@@ -1,8 +1,9 @@
 #pragma once
 // The second line every document line's figures meet, whatever made the
 // line (a window, a batch upload, a handheld file, an import, a dialog, a
-// retrieval): its quantity, cost and price are within their bounds and
-// hold no more decimals than the setup keeps. The first line is the reader
+// retrieval): its quantity, cost and price are within their bounds, its
+// quantity at no more decimals than the setup keeps (a computed cost or
+// price at no more than any figure keeps). The first line is the reader
 // of each path; this one holds when a path forgot to read through it.
 #include "DocumentKind.h"
 #include "platform/numbers/Numbers.h"
