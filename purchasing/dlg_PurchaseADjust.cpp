@@ -1,4 +1,5 @@
 #include "dlg_PurchaseADjust.h"
+#include "platform/ui/NumberCells.h"
 #include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
@@ -76,6 +77,10 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
     wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(22);
     wwDBGrid1->installEventFilter(this);
+    // an order's quantity is never negative; its costs are costs
+    ui::markNumberColumn(wwDBGrid1, Qty, Titles[Qty], bounds::Count());
+    ui::markNumberColumn(wwDBGrid1, Cost, Titles[Cost], bounds::Cost());
+    ui::markNumberColumn(wwDBGrid1, LocalCost, Titles[LocalCost], bounds::Cost());
     const int widths[] = {80, 150, 75, 70, 70, 85, 85, 75, 85, 105, 105, 65, 85, 85, 75};
     for (int i = 0; i < int(std::size(widths)); ++i)
         wwDBGrid1->setColumnWidth(i, widths[i]);
@@ -123,16 +128,14 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
             return;
         const int c = item->column();
         const QString column = c == Qty ? "Quantity" : c == Cost ? "Order Cost" : "Curr. Cost";
-        // an order's quantity is never negative; its costs are costs
-        const numbers::Allowed allowed = c == Qty ? bounds::Count() : bounds::Cost();
-        const std::optional<double> parsed = numbers::parse(item->text());
-        const numbers::Fault fault = parsed ? numbers::check(*parsed, allowed) : numbers::Fault::NotANumber;
-        if (fault != numbers::Fault::None) {
-            ui::showError(numbers::refusal(fault, item->text(), numbers::rowField(item->row() + 1, column), allowed));
+        double value = 0;
+        try {
+            value = ui::typedCell(wwDBGrid1, item->row(), c);
+        } catch (const numbers::Refused &refused) {
+            ui::showError(refused.text());
             fillGrid();
             return;
         }
-        const double value = numbers::kept(*parsed, allowed);
         EditLine(item->row(), column, value);
     });
     resize(1350, 620);
