@@ -154,7 +154,7 @@ TEST(PluExcel, ACommaFileInTheWindowsCodePageKeepsItsCharactersAndControlCharact
 
     const struct { QByteArray bytes; QString says; } refused[] = {
         {"M_CODE,M_DESC\r\nB01,a\x81b\r\n", "neither UTF-8 nor Windows"},
-        {QByteArray("M_CODE,M_DESC\r\nB01,ok\r\nB02,a\0b\r\n", 30), "line 3"},
+        {QByteArray("M_CODE,M_DESC\r\nB01,ok\r\nB02,a\0b\r\n", 32), "line 3"},
         {"M_CODE,M_DESC\r\nB01,a\x07\xe9\r\n", "line 2"},
     };
     for (const auto &c : refused) {
