@@ -271,25 +271,30 @@ void loadSettings(const QString &appPath)
 
 namespace {
 // The decimals a picture shows, at most what a figure keeps: a picture of
-// more reads as the usual picture's decimals, said once in the log.
-int pictureDigits(const char *key, const QString &picture, int usual)
+// more (a picture of 400 decimals) reads as the usual picture, said once in
+// the log, and is shown so too.
+int pictureDigits(const char *key, QString &picture, const QString &usual)
 {
-    return numbers::setting(QStringLiteral("Setup.ini GENERAL %1 decimals").arg(QLatin1String(key)),
-                            QString::number(PictureDecimals(picture)), usual, 0, numbers::MostDecimals);
+    const int decimals = numbers::setting(QStringLiteral("Setup.ini GENERAL %1 decimals").arg(QLatin1String(key)),
+                                          QString::number(PictureDecimals(picture)), -1, 0, numbers::MostDecimals);
+    if (decimals >= 0)
+        return decimals;
+    picture = usual;
+    return PictureDecimals(usual);
 }
 } // namespace
 
 void DerivePictureDigits()
 {
-    QtyDecimals = pictureDigits("QTY_PICTURE", QTY_PICTURE, 3);
+    QtyDecimals = pictureDigits("QTY_PICTURE", QTY_PICTURE, QStringLiteral("0.000"));
     QtyRoundDigits = -QtyDecimals;
-    AmtDecimals = pictureDigits("AMT_PICTURE", AMT_PICTURE, 2);
+    AmtDecimals = pictureDigits("AMT_PICTURE", AMT_PICTURE, QStringLiteral("0.00"));
     AmtRoundDigits = -AmtDecimals;
-    RatDecimals = pictureDigits("RAT_PICTURE", RAT_PICTURE, 2);
+    RatDecimals = pictureDigits("RAT_PICTURE", RAT_PICTURE, QStringLiteral("0.00"));
     RatRoundDigits = -RatDecimals;
-    CosDecimals = pictureDigits("COS_PICTURE", COS_PICTURE, 2);
+    CosDecimals = pictureDigits("COS_PICTURE", COS_PICTURE, QStringLiteral("0.00"));
     CosRoundDigits = -CosDecimals;
-    CurRoundDigits = -pictureDigits("CUR_PICTURE", CUR_PICTURE, 2);
+    CurRoundDigits = -pictureDigits("CUR_PICTURE", CUR_PICTURE, QStringLiteral("0.0000"));
 }
 
 bool LoadSettings(const QString &appPath)
