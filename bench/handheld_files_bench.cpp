@@ -63,7 +63,7 @@ QString checkTable(const QString &path, int records, double quantity)
     const QVector<int> all = t.records();
     double sum = 0;
     for (int r : all)
-        sum += t.readNumber(r, "QUANTITY", {});
+        sum += t.readNumber(r, "QUANTITY", numbers::LineQuantity);
     if (all.size() != records || std::abs(sum - quantity) > 0.001)
         return QStringLiteral("%1: %2 records, quantity %3; expected %4 and %5")
             .arg(path).arg(all.size()).arg(sum).arg(records).arg(quantity);

@@ -1,4 +1,5 @@
 #include "AttrSizeMatrix.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "platform/db/Sql.h"
@@ -57,7 +58,7 @@ double MatrixCellValue(const QString &text)
     QString cleaned = text;
     cleaned.remove(',');
     bool ok = false;
-    const double value = numbers::read(cleaned, &ok);
+    const double value = numbers::read(cleaned, &ok, bounds::Quantity());
     return ok ? value : 0;
 }
 

@@ -1,4 +1,5 @@
 #include "DocumentWriter.h"
+#include "LineFigures.h"
 #include "dm_StkMain.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
@@ -55,6 +56,16 @@ void DocumentWriter::checkTable(const QString &table) const
     throw std::logic_error(QString("%1 is not a table of a %2").arg(table, m_kind.caption).toStdString());
 }
 
+void DocumentWriter::checkFigures(const QString &table, const ColumnValues &values, qint64 row) const
+{
+    const QString t = table.toUpper();
+    if (t != m_kind.lineTable.toUpper() && t != QLatin1String("STK_SLEDGER"))
+        return;
+    for (const ColumnValue &v : values)
+        if (!v.expression)
+            CheckLineFigure(v.column, v.value, row);
+}
+
 std::vector<db::Row> DocumentWriter::Lines(const QString &columns, const QString &condition,
                                            const QVariantList &bound) const
 {
@@ -78,6 +89,7 @@ int DocumentWriter::SetHeader(const ColumnValues &values)
 
 int DocumentWriter::SetLine(int seqNo, const ColumnValues &values)
 {
+    checkFigures(m_kind.lineTable, values, seqNo);
     return SetRows(m_kind.lineTable, values, QStringLiteral("S_SEQNO = ?"), {seqNo});
 }
 
@@ -100,6 +112,7 @@ int DocumentWriter::SetRows(const QString &table, const ColumnValues &values, co
                             const QVariantList &bound)
 {
     checkTable(table);
+    checkFigures(table, values, 0);
     QVariantList all;
     const QString sets = setsOf(values, all);
     const QString where = whereOf(m_id, condition, bound, all);
@@ -109,6 +122,11 @@ int DocumentWriter::SetRows(const QString &table, const ColumnValues &values, co
 void DocumentWriter::InsertRow(const QString &table, const ColumnValues &values)
 {
     checkTable(table);
+    qint64 row = 0;
+    for (const ColumnValue &v : values)
+        if (!v.expression && v.column.compare(QLatin1String("S_SEQNO"), Qt::CaseInsensitive) == 0)
+            row = v.value.toLongLong();
+    checkFigures(table, values, row);
     QStringList names{QStringLiteral("S_ID")}, marks{QStringLiteral("?")};
     QVariantList bound{m_id};
     for (const ColumnValue &v : values) {
@@ -171,6 +189,8 @@ int WriteDeclaredColumns(db::Database stk, const DocumentKind &kind, const QStri
         else if (!declared.contains(v.column, Qt::CaseInsensitive))
             throw std::logic_error(
                 QString("%1 of a %2 is not writable after posting").arg(v.column, kind.caption).toStdString());
+        if (seqNo != HeaderRow && !v.expression)
+            CheckLineFigure(v.column, v.value, seqNo);
     }
     QVariantList bound;
     const QString sets = setsOf(values, bound);

@@ -95,6 +95,9 @@ private:
     DocumentWriter(db::Database stk, const DocumentKind &kind, QString id);
     // Refuses (std::logic_error) a table that is not one of the document's.
     void checkTable(const QString &table) const;
+    // Refuses (db::DatasetError naming the row and the field) a line's
+    // quantity, cost or price beyond its bounds, whatever tool writes it.
+    void checkFigures(const QString &table, const ColumnValues &values, qint64 row) const;
 
     db::Database m_stk;
     const DocumentKind &m_kind;

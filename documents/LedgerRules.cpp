@@ -22,7 +22,7 @@ qint64 lastValue(const QVariant &lastNumber)
     if (text.isEmpty())
         return -1;
     bool ok = false;
-    const qint64 value = numbers::readWhole(text, &ok, 0);
+    const qint64 value = numbers::readWhole(text, &ok, 0, qint64(numbers::LargestNumber));
     if (!ok || value < 0)
         throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return value;

@@ -14,7 +14,8 @@ void LineValues::set(const QString &column, const QVariant &value)
     // a figure that is not finite is never a line's value: NaN would pass
     // every "less than zero" and "enough on hand" test after it
     if ((value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) && !std::isfinite(value.toDouble()))
-        throw numbers::Refused(numbers::Fault::NotANumber, QString::number(value.toDouble()), column, {});
+        throw numbers::Refused(numbers::Fault::NotANumber, QString::number(value.toDouble()), column,
+                               numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
     for (auto &entry : m_values)
         if (entry.first == column) {
             entry.second = value;

@@ -492,7 +492,7 @@ void SerialEntry::AutoNumber(const QString &answer)
     if (answer.trimmed().isEmpty())
         return;
     bool ok = false;
-    const qint64 start = numbers::readWhole(answer, &ok, 0);
+    const qint64 start = numbers::readWhole(answer, &ok, 0, qint64(numbers::LargestNumber));
     if (!ok) {
         ui::showError("'" + answer + "' is not a valid integer value");
         return;

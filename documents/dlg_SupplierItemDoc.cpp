@@ -31,8 +31,8 @@ TdlgSupplierItemDoc::TdlgSupplierItemDoc(EntryMode mode, const std::vector<docum
       m_serials(std::move(serials)), m_sortBy(sortBy), m_criteria(criteria)
 {
     const ini::IniFile registerIni(RegisterIni());
-    m_snColumn = numbers::setting(registerIni.readString("GENERAL", "SN_COLUMN", "4"), 4, 1, 100);
-    m_snLength = numbers::setting(registerIni.readString("GENERAL", "SN_LENGTH", "20"), 20, 1, 1000);
+    m_snColumn = numbers::setting("Register.ini GENERAL SN_COLUMN", registerIni.readString("GENERAL", "SN_COLUMN", "4"), 4, 1, 100);
+    m_snLength = numbers::setting("Register.ini GENERAL SN_LENGTH", registerIni.readString("GENERAL", "SN_LENGTH", "20"), 20, 1, 1000);
     setObjectName("dlgSupplierItemDoc");
     m_rows.setObjectName("ppDBSupplierItem");
     m_rows.setColumns(ListColumns);

@@ -1,4 +1,5 @@
 #include "dm_StkMain.h"
+#include "LineFigures.h"
 #include "platform/numbers/Numbers.h"
 
 #include "DocumentPosting.h"
@@ -624,6 +625,9 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
         item.fields = found.empty() ? db::Row(7) : found.front();
         return item;
     };
+    // whatever path made the line, its figures are bounded before it is
+    // written
+    CheckLineFigures(line, seqNo);
     ItemSnapshot once;
     const ItemSnapshot *item = &once;
     if (cache) {
@@ -673,6 +677,10 @@ int TdmStkMain::AddLine(const QString &id, const QString &expectedStatus, const 
         ui::showError(SkuEmptyText);
         return 0;
     }
+    if (const QString refusal = LineFigureRefusal(line, 1); !refusal.isEmpty()) {
+        ui::showError(refusal);
+        return 0;
+    }
     const LedgerHeader header = Header(id);
     LineInput ruled = line;
     const QString refusal = m_hooks->lineRules(header, ruled);
@@ -697,6 +705,7 @@ void updateLineColumns(db::Database stk, const QString &lineTable, const QString
     QStringList sets;
     QVariantList bound;
     for (const auto &[column, value] : values) {
+        CheckLineFigure(column, value, seqNo);
         sets << column + " = ?";
         bound << value;
     }
@@ -707,6 +716,13 @@ void updateLineColumns(db::Database stk, const QString &lineTable, const QString
 
 bool TdmStkMain::AddLines(const QString &id, const QString &expectedStatus, const std::vector<LineInput> &lines)
 {
+    // every line's figures before anything is written: a bad one names its
+    // row and nothing of the lines is added
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (const QString refusal = LineFigureRefusal(lines[i], qint64(i) + 1); !refusal.isEmpty()) {
+            ui::showError(refusal);
+            return false;
+        }
     const LedgerHeader header = Header(id);
     std::vector<LineInput> ruled = lines;
     for (LineInput &line : ruled) {

@@ -166,7 +166,7 @@ std::optional<QString> NextItemCode(db::Database app, const ItemSwitches &s, con
             ui::showError("Sku Code Full !\r\nLast Plu Code : " + last);
             return std::nullopt;
         }
-        saved = qulonglong(numbers::readWhole(running, nullptr, 0));
+        saved = qulonglong(numbers::readWhole(running, nullptr, 0, qint64(numbers::LargestNumber)));
     }
     const auto code = [&](qulonglong n) { return prefix + QString::number(n).rightJustified(digits, '0'); };
     const qulonglong next = drawItemNumber(app, prefix, digits, saved);

@@ -10,12 +10,17 @@
 namespace {
 
 const QString General = QStringLiteral("GENERAL");
+// what the counts of digits drive: the shelf column an attribute is copied
+// into (twenty characters) and the digits an automatic item code's prefix
+// and number each take, as the setup's boxes bound them
+constexpr int ShelfWidth = 20;
+constexpr int CodeDigitsMost = 14;
 
 // A figure of the setup through the one conversion: a stored text it
 // refuses (no number, beyond the figure's bounds) reads as the default.
 double number(const ini::IniFile &ini, const QString &key, double def, const numbers::Allowed &allowed)
 {
-    return numbers::setting(ini.readString(General, key, QString()), def, allowed);
+    return numbers::setting("Setup.ini GENERAL " + key, ini.readString(General, key, QString()), def, allowed);
 }
 
 } // namespace
@@ -56,17 +61,17 @@ void ItemSwitches::Read(const ini::IniFile &setup, const ini::IniFile &registry)
     DEFAULT_TAX2 = setup.readBool(General, "DEFAULT_TAX2", false);
     DEFAULT_TAX3 = setup.readBool(General, "DEFAULT_TAX3", false);
     DEFAULT_TAX4 = setup.readBool(General, "DEFAULT_TAX4", false);
-    AUTO_COPY_SHELF_DIGIT = setup.readInteger(General, "AUTO_COPY_SHELF_DIGIT", 2);
+    AUTO_COPY_SHELF_DIGIT = setup.readInteger(General, "AUTO_COPY_SHELF_DIGIT", 2, 0, ShelfWidth);
     SERIAL_NUMBER = text("SERIAL_NUMBER", "F");
-    AUTO_PLUCODE_PREFIX = setup.readInteger(General, "AUTO_PLUCODE_PREFIX", 0);
-    AUTO_PLUCODE_CODE = setup.readInteger(General, "AUTO_PLUCODE_CODE", 0);
+    AUTO_PLUCODE_PREFIX = setup.readInteger(General, "AUTO_PLUCODE_PREFIX", 0, 0, CodeDigitsMost);
+    AUTO_PLUCODE_CODE = setup.readInteger(General, "AUTO_PLUCODE_CODE", 0, 0, CodeDigitsMost);
     PLU_CODE_EAN_8 = text("PLU_CODE_EAN_8", "F");
     PLU_CODE_EAN_13 = text("PLU_CODE_EAN_13", "F");
     BARCODE_EAN_8 = text("BARCODE_EAN_8", "F");
     BARCODE_EAN_13 = text("BARCODE_EAN_13", "F");
     ALU_EAN_8 = text("ALU_EAN_8", "F");
     ALU_EAN_13 = text("ALU_EAN_13", "F");
-    STOCK_FILESIZE = numbers::setting(text("STOCK_FILESIZE", "0"), 0, 0, INT_MAX);
+    STOCK_FILESIZE = numbers::setting("Setup.ini GENERAL STOCK_FILESIZE", text("STOCK_FILESIZE", "0"), 0, 0, INT_MAX);
     ITEM_PROFIT_INCL_TAX = text("ITEM_PROFIT_INCL_TAX", "F");
     PURCHASE_WITH_PURCHASE = setup.readString("POS", "PURCHASE_WITH_PURCHASE", "F");
     ALLOW_TO_EDIT_ATTR_SIZE_FIELDS = text("ALLOW_TO_EDIT_ATTR_SIZE FIELDS", QString()).toUpper();

@@ -1,4 +1,5 @@
 #include "items/dlg_AttrSizeInput2.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "items/PackageRules.h"
@@ -89,7 +90,7 @@ double AttrSizeCellValue(const QString &cellText)
         text.chop(ChangedSuffix.size());
     text.remove(',');
     bool ok = false;
-    const double value = numbers::read(text, &ok);
+    const double value = numbers::read(text, &ok, bounds::Quantity());
     return ok ? value : 0;
 }
 

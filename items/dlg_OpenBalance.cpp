@@ -123,11 +123,9 @@ void TdlgOpenBalance::quantityEdited(QTableWidgetItem *item)
     opening::StoreRow &row = m_rows[size_t(item->row())];
     double value = row.qty;
     try {
-        // bounded as a line's quantity; its decimals are rounded as typed
-        // quantities of this grid always were
-        numbers::Allowed allowed = bounds::Quantity();
-        allowed.decimals = -1;
-        value = roundQty(numbers::convert(item->text(), allowed, QStringLiteral("Opening Balance")));
+        // bounded as a line's quantity, at the decimals the setup keeps: a
+        // figure of more is refused, never rounded away in silence
+        value = roundQty(numbers::convert(item->text(), bounds::Quantity(), QStringLiteral("Opening Balance")));
     } catch (const std::exception &e) {
         ui::showError(QString::fromStdString(e.what()));
     }

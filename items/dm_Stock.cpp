@@ -415,7 +415,7 @@ Tax1Rate TdmStock::ReadTax1() const
     if (rows.empty() || rows.front().at(0).toString() != "T")
         return tax;
     tax.rate = QString::number(qRound64(rows.front().at(1).toDouble()));
-    tax.inclusive = numbers::readWhole(rows.front().at(2).toString(), nullptr) == 3;
+    tax.inclusive = numbers::readWhole(rows.front().at(2).toString(), nullptr, 0, 9) == 3;
     return tax;
 }
 

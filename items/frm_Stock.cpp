@@ -275,7 +275,7 @@ void TfrmStock::buildBrowsePage()
     const ini::IniFile setup(SetupIni());
     std::vector<std::pair<int, ui::GridColumn>> placed;
     for (const BrowseColumnSwitch &s : BrowseColumnSwitches()) {
-        const int position = setup.readInteger("STOCK_MODULE_POSITION", s.key, s.position);
+        const int position = setup.readInteger("STOCK_MODULE_POSITION", s.key, s.position, 0, int(columns.size()));
         for (const ui::GridColumn &c : columns)
             if (c.field == s.field)
                 placed.push_back({position, c});

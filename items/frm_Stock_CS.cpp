@@ -1,3 +1,4 @@
+#include "shell/NumberBounds.h"
 #include "items/frm_Stock_CS.h"
 #include "platform/numbers/Numbers.h"
 
@@ -136,10 +137,16 @@ public:
         {
             // a figure through the one conversion; a refused one leaves the cell as it was
             const QString typed = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+            const numbers::Allowed allowed = choice.kind == MatrixChoice::Cost   ? bounds::Cost()
+                                             : choice.kind == MatrixChoice::Qty  ? bounds::Quantity()
+                                             : choice.kind == MatrixChoice::Rate ? bounds::Percent()
+                                             : choice.kind == MatrixChoice::Whole
+                                                 ? numbers::Allowed{0, 0, numbers::LargestQuantity}
+                                                 : bounds::Price();
             const std::optional<double> value = numbers::parse(typed);
-            const numbers::Fault fault = value ? numbers::check(*value, numbers::Allowed{}) : numbers::Fault::NotANumber;
+            const numbers::Fault fault = value ? numbers::check(*value, allowed) : numbers::Fault::NotANumber;
             if (fault != numbers::Fault::None)
-                ui::showError(numbers::refusal(fault, typed, QStringLiteral("Matrix"), numbers::Allowed{}));
+                ui::showError(numbers::refusal(fault, typed, choice.caption, allowed));
             else
                 model->setData(index, *value, Qt::EditRole);
         }

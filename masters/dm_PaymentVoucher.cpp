@@ -19,7 +19,7 @@ qint64 NextVoucherNumber(db::Database app)
     if (highest.isNull())
         return 1;
     bool ok = false;
-    const qint64 number = numbers::readWhole(highest.toString(), &ok, 0);
+    const qint64 number = numbers::readWhole(highest.toString(), &ok, 0, qint64(numbers::LargestNumber));
     if (!ok)
         throw db::DatasetError("'" + highest.toString() + "' is not a valid integer value");
     return number + 1;

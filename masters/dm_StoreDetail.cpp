@@ -31,7 +31,7 @@ const char *const TodayFields[] = {"M_START_BUSINESS", "M_DATE_START", "M_DATE_E
 
 QString NextStoreDetailId(const QVariant &highest)
 {
-    const qint64 next = highest.isNull() ? 1 : numbers::readWhole(highest.toString(), nullptr, 0) + 1;
+    const qint64 next = highest.isNull() ? 1 : numbers::readWhole(highest.toString(), nullptr, 0, qint64(numbers::LargestNumber)) + 1;
     return PadL(QString::number(next), 10, '0');
 }
 

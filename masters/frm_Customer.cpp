@@ -429,7 +429,7 @@ void TfrmCustomer::btnLoadPictureClick()
     if (file.isEmpty())
         return;
     const qint64 limit =
-        qint64(ini::IniFile(SetupIni()).readInteger("GENERAL", "CUSTOMER_FILESIZE", 50)) * 1000;
+        qint64(ini::IniFile(SetupIni()).readInteger("GENERAL", "CUSTOMER_FILESIZE", 50, 0, 2000000)) * 1000;
     const qint64 size = QFileInfo(file).size();
     if (size > limit) {
         ui::showError(PictureTooLargeMessage(size, limit));

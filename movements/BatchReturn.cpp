@@ -1,5 +1,6 @@
 #include "BatchReturn.h"
 #include "documents/DocumentPosting.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "ReturnPosting.h"
@@ -86,14 +87,14 @@ QString cell(const QStringList &row, int column)
     return column - 1 < row.size() ? row.at(column - 1) : QString();
 }
 
-double number(const QString &text, int sheetRow, const char *what)
+double number(const QString &text, int sheetRow, const char *what, const numbers::Allowed &allowed)
 {
-    const std::optional<double> parsed = numbers::accepted(text);
+    const std::optional<double> parsed = numbers::accepted(text, allowed);
     const double v = parsed.value_or(0);
     if (!parsed)
         throw std::runtime_error(QStringLiteral("Row #%1: '%2' is not a valid %3.")
                                      .arg(sheetRow)
-                                     .arg(text, QString::fromLatin1(what))
+                                     .arg(numbers::quotedPart(text), QString::fromLatin1(what))
                                      .toStdString());
     return v;
 }
@@ -294,9 +295,9 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
         // row that stops the run never leaves an empty return behind
         double qty = 0, typedCost = 0;
         try {
-            qty = roundQty(number(line.qty, line.sheetRow, "quantity"));
+            qty = roundQty(number(line.qty, line.sheetRow, "quantity", bounds::Quantity()));
             if (!line.cost.trimmed().isEmpty())
-                typedCost = number(line.cost, line.sheetRow, "unit cost");
+                typedCost = number(line.cost, line.sheetRow, "unit cost", bounds::Cost());
         } catch (const std::runtime_error &e) {
             // the returns before stay posted; the open one keeps the lines
             // before this row, on hold

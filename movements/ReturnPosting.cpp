@@ -52,7 +52,7 @@ qint64 NextCreditNoteCounter(db::Database sys, db::Database stk, const QString &
                 const qint64 shared = numbers::readWhole(
                     db::scalar(stk, "SELECT S_REFNO FROM STK_REFERENCE WHERE S_STORE_FROM = ? AND S_DOCUMENT = 'C'", {month})
                         .toString(),
-                    nullptr, 0);
+                    nullptr, 0, qint64(numbers::LargestNumber));
                 last = std::max(last, shared);
             }
             const qint64 next = last + 1;

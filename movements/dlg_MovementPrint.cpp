@@ -553,8 +553,8 @@ TdlgMovementDoc::TdlgMovementDoc(TdmMovement &dm, const QString &pdfRoot, QWidge
         connect(cbSN, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
 
     // serial numbers per printed row and their width
-    m_serialsPerRow = numbers::setting(SN_COLUMN, 0, 0, 100);
-    m_serialWidth = numbers::setting(SN_LENGTH, 0, 0, 1000);
+    m_serialsPerRow = numbers::setting("Register.ini GENERAL SN_COLUMN", SN_COLUMN, 0, 0, 100);
+    m_serialWidth = numbers::setting("Register.ini GENERAL SN_LENGTH", SN_LENGTH, 0, 0, 1000);
     // "SN Tracking" only where serials are tracked
     cbSN->setVisible(m_member.snTrackingBox && SERIAL_NUMBER == "T");
     // the document type

@@ -6,6 +6,7 @@
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace exelutil {
@@ -146,6 +147,10 @@ PriceFigures CostOtherRow(double storedPrice, double u, const WorkingPrice &w, c
 
 QDate DayMonthYear(const QString &text)
 {
+    // a workbook's date cell arrives as its date, yyyy-mm-dd
+    static const QRegularExpression iso(QStringLiteral(R"(^\s*\d{4}-\d{2}-\d{2}\s*$)"));
+    if (iso.match(text).hasMatch())
+        return dates::parse(text);
     const QStringList parts = text.trimmed().split(QLatin1Char('/'));
     if (parts.size() != 3)
         return {};
@@ -157,6 +162,9 @@ QDate DayMonthYear(const QString &text)
         return {};
     if (parts.at(2).trimmed().size() <= 2)
         year += 2000;
+    // the years the date boxes take
+    if (year < dates::FirstYear)
+        return {};
     return QDate(year, month, day);
 }
 

@@ -276,7 +276,8 @@ private:
             throw std::runtime_error(("'" + line.column(5) + "' is not a valid date").toStdString());
         if (!to.isValid())
             throw std::runtime_error(("'" + line.column(6) + "' is not a valid date").toStdString());
-        const QString firstDay = MonthFirst(line.column(5)), lastDay = MonthFirst(line.column(6));
+        // shown month first, as the offer's log line always was
+        const QString firstDay = from.toString(QStringLiteral("M/d/yyyy")), lastDay = to.toString(QStringLiteral("M/d/yyyy"));
         const QString n = second ? QStringLiteral("2") : QString();
         const QString sql = "UPDATE MAS_STOCK_PRICE SET M_DISCPRICE" + n + "=?,M_DISCAMT" + n + "=M_PRICE-?,M_DISCPERC" +
                             n + "=Round((M_PRICE-?) / M_PRICE *100,2),M_DATEACTIVE" + n + "=?,M_DATEFROM" + n +

@@ -4,6 +4,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
+#include "platform/numbers/Dates.h"
 #include "pricetools/ExelUtilRules.h"
 #include "pricetools/TableNames.h"
 #include "shell/Settings.h"
@@ -97,6 +98,7 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
     QString refusal;
     QStringList columns;
     std::vector<std::optional<numbers::Allowed>> numberColumns;   // per field: what a number column takes
+    std::vector<db::DateColumn> dateColumns;                        // per field: a date column's kind
     const QString stored = names.table(table);
     if (stored.isEmpty())
         refusal = TableNames::UnknownTable(table);
@@ -109,6 +111,7 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
         else
             columns << db::quoteIdentifier(name);
         numberColumns.push_back(name.isEmpty() ? std::nullopt : db::numberColumn(app, stored, name));
+        dateColumns.push_back(name.isEmpty() ? db::DateColumn::None : db::dateColumn(app, stored, name));
     }
     QStringList marks;
     for (int n = 0; n < fields.size(); ++n)
@@ -168,6 +171,35 @@ ImportResult ImportLines(db::Database app, const QString &table, const std::vect
                 } catch (const numbers::Refused &e) {
                     refused = e.text();
                 }
+            }
+            // a date column's text becomes its date here, day first (a
+            // workbook's date cell is already yyyy-mm-dd), in the years the
+            // date boxes take: the engine never guesses month or day
+            for (int n = 0; n < fields.size() && n < int(dateColumns.size()) && refused.isEmpty(); ++n) {
+                const db::DateColumn kind = dateColumns[size_t(n)];
+                if (kind == db::DateColumn::None || line.field(n).trimmed().isEmpty())
+                    continue;
+                const QString text = line.field(n).trimmed();
+                if (kind == db::DateColumn::Time) {
+                    QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+                    if (!t.isValid())
+                        t = QTime::fromString(text, QStringLiteral("H:mm"));
+                    if (t.isValid())
+                        values[n] = t;
+                    else
+                        refused = numbers::rowField(i + 1, fields[n].trimmed()) + ": '" + numbers::quotedPart(text) +
+                                  "' is not a time.";
+                    continue;
+                }
+                const QDateTime when = dates::parseDateTime(text);
+                if (!when.isValid())
+                    refused = numbers::rowField(i + 1, fields[n].trimmed()) + ": '" + numbers::quotedPart(text) +
+                              "' is not a date (day/month/year, years " + QString::number(dates::FirstYear) + " to " +
+                              QString::number(dates::LastYear) + ").";
+                else if (kind == db::DateColumn::Date)
+                    values[n] = when.date();
+                else
+                    values[n] = when;
             }
             if (!refused.isEmpty()) {
                 log(refused);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include "platform/files/CodePage.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -91,8 +93,19 @@ QStringList ReadTextLines(const QString &path)
     {
         QStringDecoder utf8(QStringDecoder::Utf8);
         text = utf8(bytes);
-        if (utf8.hasError())
-            text = QString::fromLatin1(bytes);
+        if (utf8.hasError()) {
+            // what a spreadsheet program saves as comma text: the Windows
+            // code page, whose 0x80-0x9F are printable characters
+            qsizetype bad = 0;
+            const std::optional<QString> western = files::decodeWindows1252(bytes, &bad);
+            if (!western)
+                throw files::FileError(QStringLiteral("File %1 is neither UTF-8 nor Windows (1252) text: byte %2 "
+                                                      "holds 0x%3, which is no character. Please save it as UTF-8.")
+                                           .arg(path)
+                                           .arg(bad + 1)
+                                           .arg(quint8(bytes[bad]), 2, 16, QLatin1Char('0')));
+            text = *western;
+        }
     }
     bytes = QByteArray();   // the text alone is held from here on
     if (text.startsWith(QChar(0xFEFF)))
@@ -112,6 +125,16 @@ QStringList ReadTextLines(const QString &path)
     }
     if (!current.isEmpty())
         lines << current;
+    // a control character (a NUL among them) is no text a user made: the
+    // file is refused naming the line, never stored with it
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        if (const qsizetype at = files::controlCharacterAt(lines[n]); at >= 0)
+            throw files::FileError(QStringLiteral("File %1, line %2: a control character (U+%3) at column %4 is no "
+                                                  "text; the file is not imported.")
+                                       .arg(path)
+                                       .arg(n + 1)
+                                       .arg(lines[n].at(at).unicode(), 4, 16, QLatin1Char('0'))
+                                       .arg(at + 1));
     return lines;
 }
 

@@ -72,7 +72,7 @@ std::optional<double> MarkNumber(const QString &text)
     static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
     if (!number.match(text).hasMatch())
         return std::nullopt;
-    return numbers::accepted(text);
+    return numbers::accepted(text, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
 }
 
 QString BadMarkBox(const FilterRanges &r)

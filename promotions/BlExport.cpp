@@ -456,7 +456,7 @@ BlFiles WriteBlFiles(const BlEnquiry &enquiry, const QHash<QString, BlItemRate> 
 BlSettings ReadBlSettings(const QString &appPath)
 {
     const ini::IniFile file(appPath + "/OpenMemb.ini");
-    return {file.readInteger("BONUSLINK", "FILE_SEQNO", 1), file.readString("BONUSLINK", "SOURCE", "")};
+    return {file.readInteger("BONUSLINK", "FILE_SEQNO", 1, 0, 99999999), file.readString("BONUSLINK", "SOURCE", "")};
 }
 
 QString BlFolder(const QString &appPath)

@@ -49,8 +49,8 @@ VoucherRangeSettings ReadVoucherRangeSettings(const QString &registerIni)
 {
     const ini::IniFile file(registerIni);
     VoucherRangeSettings s;
-    s.headDigits = file.readInteger("VOUCHER_OPTION", "HEAD_FLAG_DIGIT", 7);
-    s.priceDigits = file.readInteger("VOUCHER_OPTION", "PRICE_FLAG_DIGIT", 5);
+    s.headDigits = file.readInteger("VOUCHER_OPTION", "HEAD_FLAG_DIGIT", 7, 2, 9);   // the setup box's digits
+    s.priceDigits = file.readInteger("VOUCHER_OPTION", "PRICE_FLAG_DIGIT", 5, 4, 9);
     s.ean8 = file.readString("VOUCHER_OPTION", "EAN_8_WITH_CHECK_DIGIT", "F");
     s.ean13 = file.readString("VOUCHER_OPTION", "EAN_13_WITH_CHECK_DIGIT", "F");
     s.type = file.readString("VOUCHER_OPTION", "TYPE", "VC");

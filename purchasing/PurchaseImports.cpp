@@ -1,3 +1,4 @@
+#include "platform/numbers/Dates.h"
 #include "PurchaseImports.h"
 #include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
@@ -106,12 +107,12 @@ numbers::Allowed wholeQuantity()
 
 QDate date(const QString &text, int row, int column)
 {
+    // a workbook's date cell arrives as its date (yyyy-mm-dd); a text date
+    // is read day first, in the years the date boxes take
     const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, ShortDateFormat);
+    const QDate d = dates::parse(t);
     if (!d.isValid())
-        d = QDate::fromString(t, "d/M/yyyy");
-    if (!d.isValid())
-        throw RowStop{row, QString("Row %1, column %2: '%3' is not a date.").arg(row).arg(column).arg(t)};
+        throw RowStop{row, QString("Row %1, column %2: '%3' is not a date.").arg(row).arg(column).arg(numbers::quotedPart(t))};
     return d;
 }
 

@@ -1,4 +1,6 @@
 #include "dlg_PurchaseADjust.h"
+#include "platform/ui/NumberCells.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "dm_Purchase.h"
@@ -75,6 +77,10 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
     wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(22);
     wwDBGrid1->installEventFilter(this);
+    // an order's quantity is never negative; its costs are costs
+    ui::markNumberColumn(wwDBGrid1, Qty, Titles[Qty], bounds::Count());
+    ui::markNumberColumn(wwDBGrid1, Cost, Titles[Cost], bounds::Cost());
+    ui::markNumberColumn(wwDBGrid1, LocalCost, Titles[LocalCost], bounds::Cost());
     const int widths[] = {80, 150, 75, 70, 70, 85, 85, 75, 85, 105, 105, 65, 85, 85, 75};
     for (int i = 0; i < int(std::size(widths)); ++i)
         wwDBGrid1->setColumnWidth(i, widths[i]);
@@ -122,10 +128,11 @@ TdlgPurchaseADjust::TdlgPurchaseADjust(TdmPurchase &dm, QWidget *parent) : ui::M
             return;
         const int c = item->column();
         const QString column = c == Qty ? "Quantity" : c == Cost ? "Order Cost" : "Curr. Cost";
-        bool ok = false;
-        const double value = numbers::read(item->text(), &ok);
-        if (!ok) {
-            ui::showError("'" + item->text() + "' is not a valid number.");
+        double value = 0;
+        try {
+            value = ui::typedCell(wwDBGrid1, item->row(), c);
+        } catch (const numbers::Refused &refused) {
+            ui::showError(refused.text());
             fillGrid();
             return;
         }

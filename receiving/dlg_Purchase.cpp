@@ -1,4 +1,6 @@
 #include "dlg_Purchase.h"
+#include "platform/ui/NumberCells.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "frm_Receiving.h"
@@ -53,6 +55,7 @@ TdlgPurchase::TdlgPurchase(TdmReceiving &dm, QWidget *parent)
                                 " Sent Qty", "    Sel Qty"};
     const QList<int> widths = {14, 30, 10, 7, 10, 6, 10, 10, 10};
     documents::SetUpSelectionGrid(*wwDBGrid1, titles, widths, fontMetrics().averageCharWidth());
+    ui::markNumberColumn(wwDBGrid1, SelColumn, QStringLiteral("Sel Qty"), bounds::Count());
     documents::OnSelectionTyped(*wwDBGrid1, SelColumn, m_filling, [this](int row) { SelectionTyped(row); });
     layout->addWidget(wwDBGrid1, 1);
 
@@ -108,10 +111,16 @@ void TdlgPurchase::SelectionTyped(int row)
 {
     if (row < 0 || row >= int(m_lines.size()))
         return;
-    bool ok = false;
-    const double typed = numbers::read(wwDBGrid1->item(row, SelColumn)->text(), &ok);
-    if (ok)
-        m_retrieval.Select(m_lines[size_t(row)], typed);
+    // a selection is never negative nor beyond a line's quantity; a refused
+    // one names its row and leaves the line as it was
+    std::optional<double> typed;
+    try {
+        typed = ui::typedCell(wwDBGrid1, row, SelColumn);
+    } catch (const numbers::Refused &refused) {
+        ui::showError(refused.text());
+    }
+    if (typed)
+        m_retrieval.Select(m_lines[size_t(row)], *typed);
     Reload();
     wwDBGrid1->setCurrentCell(row, SelColumn);
 }

@@ -224,8 +224,8 @@ TdlgReceivingDoc::TdlgReceivingDoc(TdmReceiving &dm, const QString &id, const QS
         ticks->insertWidget(1, cbTracking);
     connect(cbTracking, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
     cbTracking->setVisible(SERIAL_NUMBER.trimmed().toUpper() == "T");
-    m_snColumn = numbers::setting(SN_COLUMN, 0, 0, 100);
-    m_snLength = numbers::setting(SN_LENGTH, 0, 0, 1000);
+    m_snColumn = numbers::setting("Register.ini GENERAL SN_COLUMN", SN_COLUMN, 0, 0, 100);
+    m_snLength = numbers::setting("Register.ini GENERAL SN_LENGTH", SN_LENGTH, 0, 0, 1000);
     const bool serials = SERIAL_NUMBER.trimmed().toUpper() == "T";
     CreateDocument(serials ? ReceivingSerialType : ReceivingPrintType, ReceivingTemplateFile(serials));
 }

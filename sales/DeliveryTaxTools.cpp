@@ -242,7 +242,7 @@ std::optional<GstAdjustChoice> GstAdjustChoice::Parse(const QString &answer)
     c.from = f[2].trimmed();
     c.to = f[3].trimmed();
     bool ok = false;
-    const double divisor = numbers::read(c.divisor, &ok);
+    const double divisor = numbers::read(c.divisor, &ok, numbers::Allowed{6, 0, 1000000});
     if (c.divide && (!ok || divisor <= 0))
         return std::nullopt;
     return c;

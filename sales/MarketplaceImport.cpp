@@ -105,7 +105,7 @@ QVariant converted(const QString &text, ColumnTreat treat)
     case T::Stripped:
         return StripQuotes(text, QLatin1Char('"'));
     case T::Number: {
-        const std::optional<double> value = numbers::accepted(text);
+        const std::optional<double> value = numbers::accepted(text, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
         if (!value)
             throw std::runtime_error(("'" + numbers::quotedPart(text) + "' is not a valid floating point value").toStdString());
         return *value;

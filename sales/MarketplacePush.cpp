@@ -23,7 +23,7 @@ qint64 whole(double v) { return qint64(std::llround(v)); }
 qint64 wholeNumber(const QString &value)
 {
     bool ok = false;
-    const qint64 n = numbers::readWhole(value, &ok);
+    const qint64 n = numbers::readWhole(value, &ok, -qint64(numbers::LargestNumber), qint64(numbers::LargestNumber));
     if (!ok)
         throw std::runtime_error(("'" + value.trimmed() + "' is not a valid integer value").toStdString());
     return n;

@@ -115,7 +115,7 @@ QString NotANumberText(const QString &key, const QString &value)
 double NumberSetting(const QString &key, const QString &value)
 {
     bool ok = false;
-    const double number = numbers::read(value, &ok);
+    const double number = numbers::read(value, &ok, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
     if (ok)
         return number;
     static QSet<QString> warned;

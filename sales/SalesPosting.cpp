@@ -447,7 +447,7 @@ QString TakeInvoiceNumber(db::Database stk)
     auto found = documents::AfterWriteCollision(locked);
     const auto next = [](const QVariant &last) {
         bool ok = false;
-        const double value = numbers::read(text(last), &ok);
+        const double value = numbers::read(text(last), &ok, numbers::Digits(10));
         const qint64 number = ok && value >= 0 && value < 9999999999.0 ? qint64(value) + 1 : 1;
         return QString::number(number).rightJustified(10, QLatin1Char('0'));
     };

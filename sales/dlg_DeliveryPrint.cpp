@@ -523,8 +523,8 @@ TdlgDeliveryPrint::TdlgDeliveryPrint(const DeliveryPrintDescription &description
     cbTracking->setVisible(description.serialDialog && SERIAL_NUMBER.trimmed().toUpper() == "T");
     connect(cbTracking, &QCheckBox::clicked, this, [this] { cbTrackingClick(); });
 
-    m_snColumn = numbers::setting(SN_COLUMN, SN_COLUMN.trimmed().isEmpty() ? 4 : 0, 0, 100);
-    m_snLength = numbers::setting(SN_LENGTH, SN_LENGTH.trimmed().isEmpty() ? 20 : 0, 0, 1000);
+    m_snColumn = numbers::setting("Register.ini GENERAL SN_COLUMN", SN_COLUMN, SN_COLUMN.trimmed().isEmpty() ? 4 : 0, 0, 100);
+    m_snLength = numbers::setting("Register.ini GENERAL SN_LENGTH", SN_LENGTH, SN_LENGTH.trimmed().isEmpty() ? 20 : 0, 0, 1000);
 
     // a return prints only as a return, a delivery never as one
     m_subDocument = dm.Header(id).subDocument.trimmed().toUpper();

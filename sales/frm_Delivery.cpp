@@ -1336,7 +1336,7 @@ void TfrmDelivery::GSTTotal1Click()
     if (!changeDetails(GSTTotal1->text(), values, typed))
         return;
     bool ok = false;
-    const double newTotal = numbers::read(typed, &ok);
+    const double newTotal = numbers::read(typed, &ok, bounds::SignedAmount());
     if (!ok) {
         ui::showError("'" + typed.trimmed() + "' is not a valid floating point value");
         return;

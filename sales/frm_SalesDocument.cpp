@@ -299,7 +299,7 @@ public:
         // an editor closed without a change writes nothing
         QString typed = value.toString().trimmed();
         bool number = false;
-        const double figure = numbers::read(typed, &number);
+        const double figure = numbers::read(typed, &number, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
         if (number && figure == ds.rowValue(index.row(), fieldIndex(index.column())).toDouble())
             return true;
         // a refused figure keeps its cell open (the line entry asks)

@@ -79,7 +79,7 @@ TfrmUser::TfrmUser() : TfrmMasterFile(UserDef())
 
     // settings
     const ini::IniFile setup(SetupIni());
-    m_fileSizeKb = numbers::setting(setup.readString("GENERAL", "USER_FILESIZE", "0"), 0, 0, INT_MAX);
+    m_fileSizeKb = numbers::setting("Setup.ini GENERAL USER_FILESIZE", setup.readString("GENERAL", "USER_FILESIZE", "0"), 0, 0, INT_MAX);
     m_advanced = setup.readString("GENERAL", "ENABLE_ADVANCE_PASSWORD", "F").trimmed() == "T";
 
     buildRecordTab();

@@ -103,7 +103,7 @@ LookupColumn ParseSelectedLine(const QString &line)
     const QStringList items = line.split(QLatin1Char('\t'));
     LookupColumn column;
     column.field = items.value(0);
-    column.width = numbers::setting(items.value(1), 0, 0, 10000);
+    column.width = numbers::setting("Lookup column width", items.value(1), 0, 0, 10000);
     column.title = items.value(2);
     column.extra = items.value(3);
     return column;

@@ -1,5 +1,6 @@
 #include "Settings.h"
 #include "platform/numbers/Numbers.h"
+#include "SettingBounds.h"
 #include "StartWait.h"
 
 #include "platform/ini/IniFile.h"
@@ -177,8 +178,8 @@ void loadSettings(const QString &appPath)
     REREGISTER_DATABASE = database("REREGISTER_DATABASE");
     DATABASE_PASSWORD = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD"), QString());
     DATABASE_PASSWORD_2 = reg.readString(DATABASE, QStringLiteral("DATABASE_PASSWORD_2"), QString());
-    LOCK_TIMEOUT = std::max(1, reg.readInteger(DATABASE, QStringLiteral("LOCK_TIMEOUT"), 10));
-    START_WAIT = std::max(1, reg.readInteger(DATABASE, QStringLiteral("START_WAIT"), 30));
+    LOCK_TIMEOUT = reg.readInteger(DATABASE, QStringLiteral("LOCK_TIMEOUT"), 10, 1, 3600);
+    START_WAIT = reg.readInteger(DATABASE, QStringLiteral("START_WAIT"), 30, 1, 3600);
     ADMIN_PASSWORD_HASH = database("ADMIN_PASSWORD_HASH").trimmed();
     if (ADMIN_PASSWORD_HASH.isEmpty())
         ADMIN_PASSWORD_HASH = DefaultAdminPasswordHash;
@@ -203,8 +204,8 @@ void loadSettings(const QString &appPath)
     SUPP_SHIP_DAYS = generalUpper("SUPP_SHIP_DAYS", "0");
     ENTER_TO_TAB = generalUpper("ENTER_TO_TAB", "F");
     DEFAULT_MIX_MATCH = general("DEFAULT_MIX_MATCH", "N");
-    DEFAULT_MIX_MATCH_QTY = setup.readInteger(GENERAL, QStringLiteral("DEFAULT_MIX_MATCH_QTY"), 1);
-    DEFAULT_MIX_MATCH_OF_QTY = setup.readInteger(GENERAL, QStringLiteral("DEFAULT_MIX_MATCH_OF_QTY"), 1);
+    DEFAULT_MIX_MATCH_QTY = setup.readInteger(GENERAL, QStringLiteral("DEFAULT_MIX_MATCH_QTY"), 1, 1, MixMatchQtyMost);
+    DEFAULT_MIX_MATCH_OF_QTY = setup.readInteger(GENERAL, QStringLiteral("DEFAULT_MIX_MATCH_OF_QTY"), 1, 0, MixMatchQtyMost);
     PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH = generalUpper("PROMPT_ALERT_MESSAGE_QTY_NOT_ENOUGH", "F");
     NOT_ACCEPT_THE_ITEM = generalUpper("NOT_ACCEPT_THE_ITEM", "F");
     SHOW_BARCODE_ALL = generalUpper("SHOW_BARCODE_ALL", "");
@@ -255,7 +256,7 @@ void loadSettings(const QString &appPath)
     CACHE_PAGE = reg.readString(REPORT, QStringLiteral("CACHE_PAGE"), QString());
     REPORT_WITH_FILTER_CRITERIA = reg.readString(REPORT, QStringLiteral("REPORT_WITH_FILTER_CRITERIA"), QString());
     DEFAULT_REPORT_DESIGN = reg.readString(REPORT, QStringLiteral("DEFAULT_REPORT_DESIGN"), QStringLiteral("F"));
-    STORE_LEN = reg.readInteger(STORE, QStringLiteral("STORE_LEN"), 4);
+    STORE_LEN = reg.readInteger(STORE, QStringLiteral("STORE_LEN"), 4, 1, StoreCodeWidth);
     LISTING = os::nativePath(reg.readString(REPORT, QStringLiteral("LISTING"), QString()).trimmed());
     FORM = os::nativePath(reg.readString(REPORT, QStringLiteral("FORM"), QString()).trimmed());
     MISC = os::nativePath(reg.readString(REPORT, QStringLiteral("MISC"), QString()).trimmed());
@@ -268,17 +269,32 @@ void loadSettings(const QString &appPath)
 
 } // namespace
 
+namespace {
+// The decimals a picture shows, at most what a figure keeps: a picture of
+// more (a picture of 400 decimals) reads as the usual picture, said once in
+// the log, and is shown so too.
+int pictureDigits(const char *key, QString &picture, const QString &usual)
+{
+    const int decimals = numbers::setting(QStringLiteral("Setup.ini GENERAL %1 decimals").arg(QLatin1String(key)),
+                                          QString::number(PictureDecimals(picture)), -1, 0, numbers::MostDecimals);
+    if (decimals >= 0)
+        return decimals;
+    picture = usual;
+    return PictureDecimals(usual);
+}
+} // namespace
+
 void DerivePictureDigits()
 {
-    QtyDecimals = PictureDecimals(QTY_PICTURE);
+    QtyDecimals = pictureDigits("QTY_PICTURE", QTY_PICTURE, QStringLiteral("0.000"));
     QtyRoundDigits = -QtyDecimals;
-    AmtDecimals = PictureDecimals(AMT_PICTURE);
+    AmtDecimals = pictureDigits("AMT_PICTURE", AMT_PICTURE, QStringLiteral("0.00"));
     AmtRoundDigits = -AmtDecimals;
-    RatDecimals = PictureDecimals(RAT_PICTURE);
+    RatDecimals = pictureDigits("RAT_PICTURE", RAT_PICTURE, QStringLiteral("0.00"));
     RatRoundDigits = -RatDecimals;
-    CosDecimals = PictureDecimals(COS_PICTURE);
+    CosDecimals = pictureDigits("COS_PICTURE", COS_PICTURE, QStringLiteral("0.00"));
     CosRoundDigits = -CosDecimals;
-    CurRoundDigits = -PictureDecimals(CUR_PICTURE);
+    CurRoundDigits = -pictureDigits("CUR_PICTURE", CUR_PICTURE, QStringLiteral("0.0000"));
 }
 
 bool LoadSettings(const QString &appPath)

@@ -126,9 +126,17 @@ KeyBinding *SetupKeys::find(const QString &key)
 }
 
 namespace {
-int toWhole(const QString &text, const QString &def)
+int toWhole(const KeyBinding &b, const QString &text)
 {
-    return numbers::setting(text, numbers::setting(def, 0, INT_MIN, INT_MAX), INT_MIN, INT_MAX);
+    const QString name = b.section + " " + b.key;
+    // a spin box's own range is what the key drives; a carried key keeps
+    // whatever whole number it holds
+    int minimum = INT_MIN, maximum = INT_MAX;
+    if (auto *spin = qobject_cast<QSpinBox *>(b.control)) {
+        minimum = spin->minimum();
+        maximum = spin->maximum();
+    }
+    return numbers::setting(name, text, numbers::setting(name, b.missing, 0, minimum, maximum), minimum, maximum);
 }
 
 numbers::Allowed allowedOf(const KeyBinding &b)
@@ -170,20 +178,22 @@ void SetupKeys::load(KeyBinding &b)
         break;
     case KeyRule::Whole:
         if (auto *spin = qobject_cast<TRangeSpin *>(b.control))
-            spin->setLoadedValue(toWhole(v, b.missing));
+            spin->setLoadedValue(toWhole(b, v));
         else
-            setText(b, QString::number(toWhole(v, b.missing)));
+            setText(b, QString::number(toWhole(b, v)));
         break;
     case KeyRule::Index: {
-        const int shownFirst = numbers::setting(b.missing, 0, 0, INT_MAX);
-        const int n = numbers::setting(v, shownFirst, 0, INT_MAX);
+        const int shownFirst = numbers::setting(b.section + " " + b.key, b.missing, 0, 0, INT_MAX);
+        const int n = numbers::setting(b.section + " " + b.key, v, shownFirst, 0, INT_MAX);
         setItemIndex(b, n);
         if (itemIndex(b) != n)   // no such item
             setItemIndex(b, shownFirst);
         break;
     }
     case KeyRule::IntIndex:
-        setItemIndex(b, f.readInteger(b.section, b.key, numbers::setting(b.missing, 0, INT_MIN, INT_MAX)));
+        // an index no item has shows the first, as the list shows no other
+        setItemIndex(b, f.readInteger(b.section, b.key, numbers::setting(b.section + " " + b.key, b.missing, 0, 0, INT_MAX),
+                                      0, INT_MAX));
         break;
     case KeyRule::Code: {
         const QString code = b.upper ? v.toUpper() : v;
@@ -193,7 +203,7 @@ void SetupKeys::load(KeyBinding &b)
     }
     case KeyRule::Amount:
         // a stored text the bounds refuse shows 0, as no number does
-        setText(b, QString::number(numbers::setting(v, 0.0, allowedOf(b)), 'f', b.decimals));
+        setText(b, QString::number(numbers::setting(b.section + " " + b.key, v, 0.0, allowedOf(b)), 'f', b.decimals));
         break;
     }
 }
@@ -248,7 +258,7 @@ QString SetupKeys::storedText(const KeyBinding &b) const
         return t.isNull() ? QStringLiteral("") : t;   // an empty text is written too
     }
     case KeyRule::Whole:
-        return QString::number(toWhole(text(b), b.missing));
+        return QString::number(toWhole(b, text(b)));
     case KeyRule::Index: {
         const int i = itemIndex(b);
         return i < 0 ? QString() : QString::number(i);
@@ -263,7 +273,7 @@ QString SetupKeys::storedText(const KeyBinding &b) const
     }
     case KeyRule::Amount:
         // refusal() has kept a refused text from Apply
-        return QString::number(numbers::setting(text(b), 0.0, allowedOf(b)), 'f', b.decimals);
+        return QString::number(numbers::setting(b.section + " " + b.key, text(b), 0.0, allowedOf(b)), 'f', b.decimals);
     }
     return QString();
 }
@@ -364,7 +374,7 @@ void SetupKeys::setText(KeyBinding &b, const QString &text)
     else if (auto *combo = qobject_cast<QComboBox *>(b.control))
         combo->setEditText(text);
     else if (auto *spin = qobject_cast<QSpinBox *>(b.control))
-        spin->setValue(numbers::setting(text, 0, spin->minimum(), spin->maximum()));
+        spin->setValue(numbers::setting(b.section + " " + b.key, text, 0, spin->minimum(), spin->maximum()));
     else
         b.text = text;
 }

@@ -28,6 +28,10 @@
 
 // ---- Report.ini and variant files ------------------------------------------------------
 
+// The most variants a listing keeps: the list a user picks from, read one
+// key at a time.
+constexpr int ReportVariantsMost = 999;
+
 QString ReportIni(const QString &folder, const QString &section, const QString &key,
                   const QString &value, const QString &mode)
 {
@@ -298,16 +302,22 @@ void TdlgReport::FillReportList(const QString &mode)
 {
     CBoxReport->clear();
     CBoxReport->addItem("Default Format");
-    const int count = ReportIni(AppPath, m_section, "REPORT_COUNT", QString(), "RC").toInt();
+    // a listing's variants are a short list a user picks from; a count
+    // beyond it (a hand-edited file) reads as none
+    const int count = numbers::setting("Report.ini " + m_section + " REPORT_COUNT",
+                                       ReportIni(AppPath, m_section, "REPORT_COUNT", QString(), "RC"), 0, 0,
+                                       ReportVariantsMost);
     for (int n = 1; n <= count; ++n)
         CBoxReport->addItem(ReportIni(AppPath, m_section, QString::number(n), QString(), "R"));
     int index;
     if (mode == "L")
         index = CBoxReport->count() - 1;
     else if (mode == "D")
-        index = numbers::setting(ReportIni(AppPath, m_section, "DEFAULT_REPORT", QString(), "RC"), 0, 0, 999);
+        index = numbers::setting("Report.ini " + m_section + " DEFAULT_REPORT",
+                                 ReportIni(AppPath, m_section, "DEFAULT_REPORT", QString(), "RC"), 0, 0,
+                                 ReportVariantsMost);
     else
-        index = numbers::setting(mode, 0, 0, 999);
+        index = numbers::setting("Report variant", mode, 0, 0, ReportVariantsMost);
     // A DEFAULT_REPORT naming a variant that is not listed (Report.ini edited
     // by hand or copied from another folder) falls back to the default
     // template rather than to a template file that does not exist.
@@ -459,6 +469,10 @@ void TdlgReport::SaveVariant()
     const QString name = edtReport->text();
     if (edtReport->toolTip() == "N") {
         const int n = CBoxReport->count();
+        if (n > ReportVariantsMost) {
+            ui::showError(QStringLiteral("A listing keeps at most %1 formats.").arg(ReportVariantsMost));
+            return;
+        }
         if (!os::fileExists(m_defaultTemplate))
             CreateTemplateWhenMissing(m_defaultTemplate);
         if (CopyDefaultReport(m_defaultTemplate, VariantFile(n))) {

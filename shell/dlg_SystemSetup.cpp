@@ -1,6 +1,7 @@
 #include "dlg_SystemSetup.h"
 
 #include "Settings.h"
+#include "SettingBounds.h"
 #include "SideBar.h"
 #include "frm_Dravlin.h"
 #include "uni_Common.h"
@@ -888,7 +889,7 @@ void TdlgSystemSetup::apply()
     k.writeStep(StepStore);
     // 3. The program follows the chosen store and the store-code length.
     DEFAULT_STORE = chosenStore;
-    STORE_LEN = reg.readInteger("STORE", "STORE_LEN", 4);
+    STORE_LEN = reg.readInteger("STORE", "STORE_LEN", 4, 1, StoreCodeWidth);
     // 5. Main store, posting switch and information center.
     k.writeStep(StepMainStore);
     MAIN_STORE = k.storedText(*k.find("MAIN_STORE"));
@@ -934,14 +935,14 @@ void TdlgSystemSetup::apply()
     RAT_PICTURE = k.text(*k.find("RAT_PICTURE"));
     COS_PICTURE = k.text(*k.find("COS_PICTURE"));
     DEFAULT_MIX_MATCH = setup.readString(GENERAL, "DEFAULT_MIX_MATCH", "N");
-    DEFAULT_MIX_MATCH_QTY = setup.readInteger(GENERAL, "DEFAULT_MIX_MATCH_QTY", 1);
-    DEFAULT_MIX_MATCH_OF_QTY = setup.readInteger(GENERAL, "DEFAULT_MIX_MATCH_OF_QTY", 1);
+    DEFAULT_MIX_MATCH_QTY = setup.readInteger(GENERAL, "DEFAULT_MIX_MATCH_QTY", 1, 1, MixMatchQtyMost);
+    DEFAULT_MIX_MATCH_OF_QTY = setup.readInteger(GENERAL, "DEFAULT_MIX_MATCH_OF_QTY", 1, 0, MixMatchQtyMost);
     DerivePictureDigits();
     // The display formats follow the new pictures at the next start.
     PRICE_ROUNDING_CALCULATION = setup.readBool(GENERAL, "PRICE_ROUNDING_CALCULATION", false);
-    PRICE_ROUNDING_METHOD = setup.readInteger(GENERAL, "PRICE_ROUNDING_METHOD", 0);
+    PRICE_ROUNDING_METHOD = setup.readInteger(GENERAL, "PRICE_ROUNDING_METHOD", 0, 0, int(RoundModes.size()) - 1);
     GENERAL_ROUNDING_CALCULATION = setup.readBool(GENERAL, "GENERAL_ROUNDING_CALCULATION", false);
-    GENERAL_ROUNDING_METHOD = setup.readInteger(GENERAL, "GENERAL_ROUNDING_METHOD", 0);
+    GENERAL_ROUNDING_METHOD = setup.readInteger(GENERAL, "GENERAL_ROUNDING_METHOD", 0, 0, int(RoundModes.size()) - 1);
     COST_METHOD = setup.readString(GENERAL, "COST_METHOD", QString()).toUpper();
     // 14. The item defaults and rules.
     k.writeStep(StepStockPage);

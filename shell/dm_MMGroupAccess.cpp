@@ -49,8 +49,8 @@ TdmMMGroupAccess::TdmMMGroupAccess(const QString &appPath)
     LogSettings logs;
     logs.LOG = registerIni.readString("REPORT", "LOG", "");
     logs.LOG_EXT = registerIni.readString("REPORT", "LOG_EXT", "000");
-    logs.POSE_LOG = registerIni.readInteger("REPORT", "POSE_LOG", 0) != 0;
-    logs.STOCKE_LOG = registerIni.readInteger("REPORT", "STOCKE_LOG", 0) != 0;
+    logs.POSE_LOG = registerIni.readBool("REPORT", "POSE_LOG", false);
+    logs.STOCKE_LOG = registerIni.readBool("REPORT", "STOCKE_LOG", false);
     SetLogSettings(logs);
     m_stockPath = registerIni.readString("DATABASE", "SERVER_NAME", "") +
                   registerIni.readString("DATABASE", "POSSTK_FILE_R", "");

@@ -449,7 +449,7 @@ bool TfrmSystem::FormCreate(const QString &appPathIn)
     // how long a call to a server waits for its answer before the network
     // is looked at (Register.ini [DATABASE] NETWORK_WAIT, seconds; 0 never)
     db::fb::setNetworkWait(
-        std::max(0, ini::IniFile(appPath + "/Register.ini").readInteger("DATABASE", "NETWORK_WAIT", 60)));
+        ini::IniFile(appPath + "/Register.ini").readInteger("DATABASE", "NETWORK_WAIT", 60, 0, 3600));
     // A copy of the program hung on this machine holds the engine: the start
     // waits for it once, never once per database.
     db::fb::beginStart(START_WAIT);

@@ -44,7 +44,7 @@ QVariant TextToFieldValue(const db::Field &field, const QString &text)
     case QMetaType::LongLong:
     case QMetaType::ULongLong: {
         bool ok = false;
-        const qlonglong v = numbers::readWhole(text, &ok);
+        const qlonglong v = numbers::readWhole(text, &ok, -qint64(numbers::LargestNumber), qint64(numbers::LargestNumber));
         if (!ok)
             fail();
         return v;
@@ -52,7 +52,7 @@ QVariant TextToFieldValue(const db::Field &field, const QString &text)
     case QMetaType::Double:
     case QMetaType::Float: {
         bool ok = false;
-        const double v = numbers::read(text, &ok);
+        const double v = numbers::read(text, &ok, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
         if (!ok)
             fail();
         return v;

@@ -27,14 +27,14 @@ public:
             for (int n : numbers) {
                 Record r;
                 r.code = table.readString(n, "CODE");
-                r.quantity = table.readNumber(n, "QUANTITY", numbers::Allowed{});
+                r.quantity = table.readNumber(n, "QUANTITY", bounds::Quantity());
                 r.updated = table.readString(n, "UPDATED");
                 if (sn)
                     r.sn = table.readString(n, "SN");
                 if (price)
-                    r.price = table.readNumber(n, "PRICE", numbers::Allowed{});
+                    r.price = table.readNumber(n, "PRICE", bounds::Price());
                 if (cost)
-                    r.cost = table.readNumber(n, "COST", numbers::Allowed{});
+                    r.cost = table.readNumber(n, "COST", bounds::Cost());
                 records.push_back(r);
             }
             return records;

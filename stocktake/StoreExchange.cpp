@@ -251,8 +251,8 @@ void UpdateReference(db::Database stk, const ExchangeName &name)
     }
     // a number that is no number counts as below any received one
     bool ok = false;
-    const qlonglong current = numbers::readWhole(rows.front()[0].toString(), &ok, 0);
-    if (!ok || current < numbers::readWhole(name.number, nullptr, 0))
+    const qlonglong current = numbers::readWhole(rows.front()[0].toString(), &ok, 0, qint64(numbers::LargestNumber));
+    if (!ok || current < numbers::readWhole(name.number, nullptr, 0, qint64(numbers::LargestNumber)))
         db::exec(stk, "UPDATE STK_REFERENCE SET S_REFNO = ? WHERE S_STORE_FROM = ? AND S_DOCUMENT = ?",
                  {name.number, name.issuingStore, name.letter});
 }

@@ -73,7 +73,7 @@ QVector<ScannedCode> ReadZebexText(const QString &textFile)
         const QStringView rest = comma < 0 ? QStringView() : line.mid(comma + 1);
         const qsizetype next = rest.indexOf(QLatin1Char(','));
         const QStringView quantityText = (next < 0 ? rest : rest.left(next)).trimmed();
-        const std::optional<double> quantity = files::fileNumber(quantityText, numbers::Allowed{});
+        const std::optional<double> quantity = files::fileNumber(quantityText, bounds::Quantity());
         if (!quantity)
             throw std::runtime_error(QStringLiteral("File %1, line %2: the quantity \"%3\" is not a number.")
                                          .arg(QDir::toNativeSeparators(textFile))

@@ -169,7 +169,7 @@ void TdlgCINOSCAN::BitBtn1Click()
             return;
         }
         // only a finite number is a quantity ("nan" and "inf" are not)
-        const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1), numbers::Allowed{});
+        const std::optional<double> quantity = files::fileNumber(GetField(line, QStringLiteral(","), 1), bounds::Quantity());
         if (!quantity) {
             ui::showError(QStringLiteral("Invalid Quantity !\r\nLine %1: %2").arg(i + 1).arg(numbers::quotedPart(line)));
             return;

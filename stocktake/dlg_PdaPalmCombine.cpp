@@ -171,7 +171,7 @@ void CombineCountFiles(db::Database stk, const QString &user, const QString &fol
         rows.reserve(records.size());
         int n = 0;
         for (int r : records) {
-            rows.push_back({source.readString(r, HandheldField::Code), source.readNumber(r, HandheldField::Quantity, numbers::Allowed{})});
+            rows.push_back({source.readString(r, HandheldField::Code), source.readNumber(r, HandheldField::Quantity, bounds::Quantity())});
             if (progress.record)
                 progress.record(++n, int(records.size()));
         }
@@ -227,7 +227,7 @@ void CombineCountFiles(db::Database stk, const QString &user, const QString &fol
             const auto found = open.constFind(code);
             if (found != open.constEnd()) {
                 const int r = found.value();
-                table.writeNumber(r, HandheldField::Quantity, table.readNumber(r, HandheldField::Quantity, numbers::Allowed{}) + added);
+                table.writeNumber(r, HandheldField::Quantity, table.readNumber(r, HandheldField::Quantity, bounds::Quantity()) + added);
             } else {
                 const int r = table.appendRecord();
                 table.writeString(r, HandheldField::Code, code);

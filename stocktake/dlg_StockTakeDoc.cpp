@@ -243,8 +243,8 @@ TdlgStockTakeDoc::TdlgStockTakeDoc(TdmStockTake &dm, const QString &id, QWidget 
     connect(cbTracking, &QCheckBox::clicked, this, [this] { DesignBoxClick(); });
     const bool serials = SERIAL_NUMBER.trimmed().toUpper() == "T";
     cbTracking->setVisible(serials);
-    m_snColumn = numbers::setting(SN_COLUMN, 0, 0, 100);
-    m_snLength = numbers::setting(SN_LENGTH, 0, 0, 1000);
+    m_snColumn = numbers::setting("Register.ini GENERAL SN_COLUMN", SN_COLUMN, 0, 0, 100);
+    m_snLength = numbers::setting("Register.ini GENERAL SN_LENGTH", SN_LENGTH, 0, 0, 1000);
     // a count is not filed as a PDF
     BitBtnDirectPrint->hide();
     QObject::disconnect(BitBtn3, &QPushButton::clicked, this, nullptr);

@@ -247,7 +247,7 @@ bool TdlgZ9000FileList::LoadLines()
             const QString rack = shelf ? field(line, 0) : QStringLiteral("ALL");
             const QString code = field(line, shelf ? 1 : 0);
             const QString quantity = field(line, shelf ? 2 : 1);
-            const std::optional<double> number = files::fileNumber(quantity, numbers::Allowed{-1, -1e308, 1e308});
+            const std::optional<double> number = files::fileNumber(quantity, bounds::Quantity());
             QString why;
             if (code.isEmpty())
                 why = QStringLiteral("the code is empty");
@@ -388,8 +388,8 @@ bool TdlgZ9000FileList::WriteTables()
                 table.writeString(r, HandheldField::Code, code);
                 if (!quantity.isEmpty())
                     table.writeNumber(r, HandheldField::Quantity,
-                                      table.readNumber(r, HandheldField::Quantity, numbers::Allowed{}) +
-                                          files::fileNumber(quantity, numbers::Allowed{}).value_or(0));
+                                      table.readNumber(r, HandheldField::Quantity, bounds::Quantity()) +
+                                          files::fileNumber(quantity, bounds::Quantity()).value_or(0));
                 table.writeString(r, HandheldField::Updated, RecordState::New);
                 lblRecord->setText(QStringLiteral("Write item ") + code + QStringLiteral(" ..."));
                 breathe(this);

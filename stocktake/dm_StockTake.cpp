@@ -1,6 +1,7 @@
 #include "dm_StockTake.h"
 
 #include "documents/DocumentWriter.h"
+#include "shell/NumberBounds.h"
 #include "documents/LedgerRules.h"
 #include "documents/LineLookups.h"
 #include "platform/db/Errors.h"
@@ -311,8 +312,7 @@ int TdmStockTake::ExcelIn(const QString &id, const std::vector<documents::Import
                 const ImportItem &item = found->second;
                 double typed = 0;
                 try {
-                    typed = numbers::convert(row.field(2), {-1, -numbers::LargestQuantity, numbers::LargestQuantity},
-                                             "Quantity");
+                    typed = numbers::convert(row.field(2), bounds::Quantity(), "Quantity");
                 } catch (const numbers::Refused &refused) {
                     throw RowStop{row.number, refused.messageFor("Quantity") + " (item " + item.plucode + ")"};
                 }

@@ -178,7 +178,7 @@ ConnectText parseConnectText(const QString &text)
     result.path = t.mid(colon + 1);
     const int slash = host.indexOf('/');
     if (slash > 0) {
-        result.port = numbers::setting(host.mid(slash + 1), 0, 0, 65535);
+        result.port = numbers::setting("Database server port", host.mid(slash + 1), 0, 0, 65535);
         host = host.left(slash);
     }
     result.host = host;

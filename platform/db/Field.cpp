@@ -89,7 +89,7 @@ qint64 Field::asInteger() const
         return qint64(std::llround(v.toDouble()));
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
-        const qint64 n = numbers::readWhole(v.toString(), &ok);
+        const qint64 n = numbers::readWhole(v.toString(), &ok, -qint64(numbers::LargestNumber), qint64(numbers::LargestNumber));
         if (!ok && !v.toString().trimmed().isEmpty())
             throw DatasetError("'" + numbers::quotedPart(v.toString()) + "' is not a valid integer value");
         return n;
@@ -104,7 +104,7 @@ double Field::asFloat() const
         return 0.0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
-        const double d = numbers::read(v.toString(), &ok);
+        const double d = numbers::read(v.toString(), &ok, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
         if (!ok && !v.toString().trimmed().isEmpty())
             throw DatasetError("'" + numbers::quotedPart(v.toString()) + "' is not a valid floating point value");
         return d;
@@ -162,7 +162,8 @@ QVariant Field::oldValue() const
 
 numbers::Allowed Field::columnRange() const
 {
-    numbers::Allowed a;
+    // the most a column of any numeric kind keeps, narrowed by its type
+    numbers::Allowed a{-1, -numbers::LargestNumber, numbers::LargestNumber};
     if (m_type == QMetaType::Short) {
         a.minimum = -32768;
         a.maximum = 32767;

@@ -117,6 +117,24 @@ int textWidth(Database connection, const QString &table, const QString &column)
     });
 }
 
+DateColumn dateColumn(Database connection, const QString &table, const QString &column)
+{
+    // a cache of its own type: the widths' cache is keyed alike
+    return catalogueOnce<DateColumn>(connection, table, column, [&] {
+        switch (scalar(connection,
+                       "SELECT f.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS rf "
+                       "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                       "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?",
+                       {table.toUpper(), column.toUpper()})
+                    .toInt()) {
+        case 12: return DateColumn::Date;
+        case 35: return DateColumn::Timestamp;
+        case 13: return DateColumn::Time;
+        default: return DateColumn::None;
+        }
+    });
+}
+
 std::optional<numbers::Allowed> numberColumn(Database connection, const QString &table, const QString &column)
 {
     return catalogueOnce<std::optional<numbers::Allowed>>(connection, table, column, [&] {

@@ -20,4 +20,10 @@ int textWidth(Database connection, const QString &table, const QString &column);
 // table and column.
 std::optional<numbers::Allowed> numberColumn(Database connection, const QString &table, const QString &column);
 
+// What kind of day a column holds, for a reader that turns a file's date
+// into a date before the engine sees it (the engine would read "04/03/2027"
+// month first). Read once per database, table and column.
+enum class DateColumn { None, Date, Timestamp, Time };
+DateColumn dateColumn(Database connection, const QString &table, const QString &column);
+
 } // namespace db

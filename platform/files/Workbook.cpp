@@ -1,4 +1,5 @@
 #include "platform/files/Workbook.h"
+#include "platform/files/CellValue.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -533,6 +534,66 @@ QString formatNumber(double value, const QString &formatCode)
     if (signInSection && text.startsWith('-'))
         text.remove(0, 1);
     return text;
+}
+
+} // namespace files
+
+namespace files {
+
+QString exactNumberText(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("#NUM!");
+    // a whole number of up to fifteen digits (a barcode) keeps every digit
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString cellValueText(double value, const QString &formatCode)
+{
+    // the first section decides whether the cell is a date
+    QString section;
+    bool quoted = false;
+    for (int i = 0; i < formatCode.size(); ++i) {
+        const QChar c = formatCode[i];
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '\\' && i + 1 < formatCode.size()) {
+            section += c;
+            section += formatCode[++i];
+            continue;
+        }
+        if (c == ';' && !quoted)
+            break;
+        section += c;
+    }
+    section = section.trimmed();
+    if (section.isEmpty() || section.compare("General", Qt::CaseInsensitive) == 0 || section == "@" ||
+        !std::isfinite(value))
+        return exactNumberText(value);
+    bool elapsed = false;
+    const std::vector<Token> tokens = tokenize(section, &elapsed);
+    if (elapsed || !isDateFormat(tokens))
+        return exactNumberText(value);
+    bool day = false, time = false;
+    for (const Token &t : tokens) {
+        if (t.literal)
+            continue;
+        for (QChar c : t.text) {
+            const QChar l = c.toLower();
+            day = day || l == 'y' || l == 'd';
+            time = time || l == 'h' || l == 's';
+        }
+    }
+    if (!day && !time)
+        day = true;   // "mmm": a month of a date
+    const QDateTime dt = serialToDateTime(value);
+    if (day && time)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (day)
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return dt.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace files

@@ -1,9 +1,10 @@
 #pragma once
-// Spreadsheet workbooks read the way a user sees them: the first worksheet's
-// used range, each cell as the text it shows (a number through its number
-// format, a date as a date). Reads .xlsx (the zip package and its XML parts)
-// and .xls (the old binary format); which one is decided by the file's
-// content, not its name.
+// Spreadsheet workbooks read by what their cells hold: the first worksheet's
+// used range, a text cell as its text, a number cell as its exact value and
+// a date cell as its date (CellValue.h says how), never as the text a column
+// of some width shows. Reads .xlsx (the zip package and its XML parts) and
+// .xls (the old binary format); which one is decided by the file's content,
+// not its name.
 #include <QString>
 #include <QStringList>
 #include <algorithm>

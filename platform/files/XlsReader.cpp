@@ -2,6 +2,7 @@
 // through libfreexl. libfreexl builds the whole grid of a sheet's used range
 // as it opens the file, so the ranges are read from the file first and a
 // sheet beyond the limits is refused before libfreexl sees it.
+#include "platform/files/CellValue.h"
 #include "platform/files/Workbook.h"
 
 #include <QDateTime>
@@ -221,16 +222,17 @@ private:
 };
 
 // freexl gives dates as "YYYY-MM-DD", date-times as "YYYY-MM-DD hh:mm:ss";
-// they are shown the way the program shows dates.
+// they are kept so, as the .xlsx reader gives a date cell (a reader turns
+// them into its column's date with no guess of day or month).
 QString dateText(const char *text, bool withTime)
 {
     const QString s = QString::fromUtf8(text);
     if (withTime) {
         const QDateTime dt = QDateTime::fromString(s, "yyyy-MM-dd HH:mm:ss");
-        return dt.isValid() ? dt.toString("dd/MM/yyyy HH:mm:ss") : s;
+        return dt.isValid() ? dt.toString("yyyy-MM-dd HH:mm:ss") : s;
     }
     const QDate d = QDate::fromString(s, "yyyy-MM-dd");
-    return d.isValid() ? d.toString("dd/MM/yyyy") : s;
+    return d.isValid() ? d.toString("yyyy-MM-dd") : s;
 }
 
 } // namespace
@@ -269,7 +271,7 @@ Sheet readXls(const QString &path, bool activeSheet)
                 text = QString::number(cell.value.int_value);
                 break;
             case FREEXL_CELL_DOUBLE:
-                text = formatNumber(cell.value.double_value, QStringLiteral("General"));
+                text = exactNumberText(cell.value.double_value);
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:

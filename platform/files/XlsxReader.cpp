@@ -1,6 +1,7 @@
 // .xlsx: a zip package of XML parts. The first sheet is the first <sheet> of
 // xl/workbook.xml (the active one is named by its workbookView's activeTab), found through the workbook's relationships; texts live in
 // xl/sharedStrings.xml and number formats in xl/styles.xml.
+#include "platform/files/CellValue.h"
 #include "platform/files/Workbook.h"
 
 #include <QHash>
@@ -471,7 +472,9 @@ Sheet readXlsx(const QString &path, bool activeSheet)
                 bool ok = false;
                 const double number = value.toDouble(&ok);
                 const QString format = style >= 0 && style < formats.size() ? formats[style] : QString();
-                text = ok ? formatNumber(number, format) : value;
+                // the cell's value (a date as its date), never the text a
+                // narrow column shows ("6.9393E+12" of a barcode)
+                text = ok ? cellValueText(number, format) : value;
             }
             if (text.isEmpty())
                 continue;   // an empty cell is not held

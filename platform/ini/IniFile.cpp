@@ -206,12 +206,17 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     return entry.line < 0 ? def : entry.value;
 }
 
-int IniFile::readInteger(const QString &section, const QString &key, int def) const
+int IniFile::readInteger(const QString &section, const QString &key, int def, int minimum, int maximum) const
 {
+    const QString text = readString(section, key, QString());
     int value = def;
-    if (!toInteger(readString(section, key, QString()), &value))
-        return def;
-    return value;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        if (!toInteger(text, &value))
+            return def;
+        return numbers::setting(QFileInfo(m_path).fileName() + " [" + section + "] " + key, QString::number(value),
+                                def, minimum, maximum);
+    }
+    return numbers::setting(QFileInfo(m_path).fileName() + " [" + section + "] " + key, text, def, minimum, maximum);
 }
 
 bool IniFile::readBool(const QString &section, const QString &key, bool def) const

@@ -19,8 +19,10 @@ public:
     QString path() const;
 
     QString readString(const QString &section, const QString &key, const QString &def) const;
-    // The value as a decimal (or "0x" hexadecimal) integer; def when it is not one.
-    int readInteger(const QString &section, const QString &key, int def) const;
+    // The value as a decimal (or "0x" hexadecimal) integer within what it
+    // drives (a code column's width, a list's length); def when it is not
+    // one or lies outside, written to the log once.
+    int readInteger(const QString &section, const QString &key, int def, int minimum, int maximum) const;
     // An integer value: "0" is false, any other integer true; def when not an integer.
     bool readBool(const QString &section, const QString &key, bool def) const;
 

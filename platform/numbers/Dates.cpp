@@ -38,6 +38,21 @@ QDate parse(const QString &text)
     return QDate();
 }
 
+QDateTime parseDateTime(const QString &text)
+{
+    static const QRegularExpression withTime(R"(^\s*(\S+)(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)");
+    const QRegularExpressionMatch m = withTime.match(text);
+    if (!m.hasMatch())
+        return QDateTime();
+    const QDate day = parse(m.captured(1));
+    if (!day.isValid())
+        return QDateTime();
+    if (m.captured(2).isEmpty())
+        return QDateTime(day, QTime(0, 0));
+    const QTime time(part(m.captured(2)), part(m.captured(3)), m.captured(4).isEmpty() ? 0 : part(m.captured(4)));
+    return time.isValid() ? QDateTime(day, time) : QDateTime();
+}
+
 QDate monthYear(const QString &text)
 {
     static const QRegularExpression shape(R"(^\s*(\d{1,2})/(\d{4})\s*$)");

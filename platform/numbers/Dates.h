@@ -5,6 +5,7 @@
 // its databases can hold) and refused with a message naming the field;
 // nothing is carried into a later month or clamped to the last year.
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,10 @@ constexpr int LastYear = 9999;
 // 2049. Invalid when the text is no such date or its year is beyond the
 // years above.
 QDate parse(const QString &text);
+// A date as parse() reads it, optionally followed by a time of day
+// ("04/03/2027 13:30", "2027-03-04 13:30:00", what a workbook's date cell
+// gives); invalid when the date or the time is none.
+QDateTime parseDateTime(const QString &text);
 // "MM/yyyy" (or "M/yyyy"): the first day of that month; invalid otherwise.
 QDate monthYear(const QString &text);
 // "yyyy": the year when it is one the program holds.

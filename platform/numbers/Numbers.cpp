@@ -1,7 +1,11 @@
 #include "platform/numbers/Numbers.h"
 
+#include <QDebug>
 #include <QLocale>
+#include <QMutex>
+#include <QSet>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace numbers {
@@ -17,9 +21,16 @@ QString limitText(double value)
     return s;
 }
 
+// a figure never keeps more than MostDecimals: a scale of 10^400 is no
+// number, and every check made with it would pass
+int keptDecimals(const Allowed &allowed)
+{
+    return std::min(allowed.decimals, MostDecimals);
+}
+
 double scaleOf(int decimals)
 {
-    return std::pow(10.0, decimals);
+    return std::pow(10.0, std::clamp(decimals, 0, MostDecimals));
 }
 
 } // namespace
@@ -61,7 +72,7 @@ Fault check(double value, const Allowed &allowed)
         // a number that is not zero is never kept as zero (1e-300)
         if (value != 0 && kept(value, allowed) == 0)
             return Fault::TooManyDecimals;
-        const double scaled = value * scaleOf(allowed.decimals);
+        const double scaled = value * scaleOf(keptDecimals(allowed));
         // a double's noise in the last digits is no decimal of its own
         if (std::fabs(scaled - std::round(scaled)) > 1e-7 * std::max(1.0, std::fabs(scaled)) + 1e-9)
             return Fault::TooManyDecimals;
@@ -73,7 +84,7 @@ double kept(double value, const Allowed &allowed)
 {
     if (allowed.decimals < 0 || !std::isfinite(value))
         return value;
-    const double scale = scaleOf(allowed.decimals);
+    const double scale = scaleOf(keptDecimals(allowed));
     const double rounded = std::round(value * scale) / scale;
     return rounded == 0.0 ? 0.0 : rounded;   // no "-0"
 }
@@ -101,7 +112,7 @@ QString refusal(Fault fault, const QString &text, const QString &name, const All
         if (allowed.decimals == 0)
             return "'" + shown + "' is not a valid value for field '" + name + "'. It takes whole numbers only.";
         return "'" + shown + "' is not a valid value for field '" + name + "'. It takes at most " +
-               QString::number(allowed.decimals) + (allowed.decimals == 1 ? " decimal." : " decimals.");
+               QString::number(keptDecimals(allowed)) + (keptDecimals(allowed) == 1 ? " decimal." : " decimals.");
     }
     return QString();
 }
@@ -163,15 +174,37 @@ qint64 readWhole(const QString &text, bool *ok, qint64 minimum, qint64 maximum)
     return value ? qint64(std::llround(*value)) : 0;
 }
 
-double setting(const QString &text, double fallback, const Allowed &allowed)
+namespace {
+// Once per setting and text: a setup is read again on every window that
+// opens, and one bad key must not fill the log.
+void logRefusedSetting(const QString &name, const QString &text, double fallback, const Allowed &allowed)
 {
-    return accepted(text, allowed).value_or(fallback);
+    static QMutex mutex;
+    static QSet<QString> logged;
+    const QString key = name + QChar(0) + text;
+    {
+        QMutexLocker lock(&mutex);
+        if (logged.contains(key) || logged.size() > 1000)
+            return;
+        logged.insert(key);
+    }
+    qWarning().noquote() << QStringLiteral("Setting %1: '%2' is not a value it takes (%3 to %4); %5 is used.")
+                                .arg(name, quotedPart(text), limitText(allowed.minimum), limitText(allowed.maximum),
+                                     limitText(fallback));
+}
+} // namespace
+
+double setting(const QString &name, const QString &text, double fallback, const Allowed &allowed)
+{
+    const std::optional<double> value = accepted(text, allowed);
+    if (!value && !text.trimmed().isEmpty())
+        logRefusedSetting(name, text, fallback, allowed);
+    return value.value_or(fallback);
 }
 
-int setting(const QString &text, int fallback, int minimum, int maximum)
+int setting(const QString &name, const QString &text, int fallback, int minimum, int maximum)
 {
-    const std::optional<double> value = accepted(text, Allowed{0, double(minimum), double(maximum)});
-    return value ? int(std::llround(*value)) : fallback;
+    return int(std::llround(setting(name, text, double(fallback), Allowed{0, double(minimum), double(maximum)})));
 }
 
 QString rowField(qint64 row, const QString &field)

@@ -23,12 +23,33 @@ constexpr double LargestQuantity = 9999999.0;
 // may be megabytes long, and the message is read, not scrolled.
 constexpr int QuotedLength = 24;
 
-// What a number may be.
+// The most decimals a figure keeps: a setup's picture showing more (a
+// picture of 400 decimals) is refused when the setup is read.
+constexpr int MostDecimals = 6;
+
+// What a number may be. There is no default: every reader names the figure
+// it reads (a quantity, a cost, a count, a number of digits) with its
+// column's and its setup's limits, so nothing finite gets through merely
+// because nobody bounded it.
 struct Allowed {
-    int decimals = -1;   // decimals it keeps; -1: any a double holds
-    double minimum = -LargestNumber;
-    double maximum = LargestNumber;
+    int decimals;   // decimals it keeps; -1: any a double holds
+    double minimum;
+    double maximum;
+    constexpr Allowed(int decimals_, double minimum_, double maximum_)
+        : decimals(decimals_), minimum(minimum_), maximum(maximum_)
+    {
+    }
 };
+
+// A whole number of at most `digits` digits, never negative (a code's
+// number, a count of digits a code column holds).
+constexpr Allowed Digits(int digits)
+{
+    double largest = 1;
+    for (int i = 0; i < digits && i < 15; ++i)
+        largest *= 10;
+    return Allowed{0, 0, largest - 1};
+}
 
 enum class Fault {
     None,
@@ -71,10 +92,10 @@ double convert(const QString &text, const Allowed &allowed, const QString &name)
 // The number a text holds when it is allowed (kept as convert() keeps it);
 // empty when convert() would refuse it. For readers that word their own
 // refusal (a file's row and column).
-std::optional<double> accepted(const QString &text, const Allowed &allowed = {});
+std::optional<double> accepted(const QString &text, const Allowed &allowed);
 // The same as a drop-in for a reader that words its own refusal as it read
 // with QString::toDouble: the number kept, *ok false (and 0) when refused.
-double read(const QString &text, bool *ok, const Allowed &allowed = {});
+double read(const QString &text, bool *ok, const Allowed &allowed);
 // The text as a refusal quotes it: trimmed, cut at QuotedLength with "...".
 QString quotedPart(const QString &text);
 
@@ -88,13 +109,14 @@ constexpr Allowed Amount{2, 0, LargestNumber};
 qint64 whole(const QString &text, qint64 minimum, qint64 maximum, const QString &name);
 // The same for a reader that words its own refusal: *ok false (and 0) when
 // it would be refused.
-qint64 readWhole(const QString &text, bool *ok, qint64 minimum = -qint64(LargestNumber),
-                 qint64 maximum = qint64(LargestNumber));
-// A setting kept as text (an INI key): its number when it is allowed, the
-// fallback when the key is missing or holds no allowed number (as a
-// profile read takes a key it cannot read).
-double setting(const QString &text, double fallback, const Allowed &allowed);
-int setting(const QString &text, int fallback, int minimum, int maximum);
+qint64 readWhole(const QString &text, bool *ok, qint64 minimum, qint64 maximum);
+// A setting kept as text (an INI key) named `name` ("Setup.ini GENERAL
+// STORE_LEN"): its number when it is allowed, the fallback when the key is
+// missing or holds no allowed number (as a profile read takes a key it
+// cannot read). A value refused is written to the log once per name and
+// text, so a bad key is found without flooding the log.
+double setting(const QString &name, const QString &text, double fallback, const Allowed &allowed);
+int setting(const QString &name, const QString &text, int fallback, int minimum, int maximum);
 // A number a file brings for a column: Refused naming the file's row and
 // the field ("Row 12, Quantity: ...").
 double fromFile(const QString &text, const Allowed &allowed, const QString &field, qint64 row);

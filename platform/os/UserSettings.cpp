@@ -39,9 +39,9 @@ void UserSettings::writeString(const QString &key, const QString &name, const QS
     ini::IniFile(filePath()).writeString(key, name, value);
 }
 
-int UserSettings::readInteger(const QString &key, const QString &name, int def)
+int UserSettings::readInteger(const QString &key, const QString &name, int def, int minimum, int maximum)
 {
-    return ini::IniFile(filePath()).readInteger(key, name, def);
+    return ini::IniFile(filePath()).readInteger(key, name, def, minimum, maximum);
 }
 
 void UserSettings::writeInteger(const QString &key, const QString &name, int value)

@@ -10,7 +10,7 @@ class UserSettings {
 public:
     static QString readString(const QString &key, const QString &name, const QString &def);
     static void writeString(const QString &key, const QString &name, const QString &value);
-    static int readInteger(const QString &key, const QString &name, int def);
+    static int readInteger(const QString &key, const QString &name, int def, int minimum, int maximum);
     static void writeInteger(const QString &key, const QString &name, int value);
 
     // The folder of the file; the user's configuration folder unless set

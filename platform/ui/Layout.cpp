@@ -80,7 +80,9 @@ QLineEdit *makeNumberEdit(QWidget *parent, const QString &name, double minimum, 
 
 numbers::Allowed numberBounds(const QLineEdit *edit)
 {
-    numbers::Allowed allowed;
+    // a box registered as no number box takes what any figure may be; the
+    // every-dialog test names each box not registered
+    numbers::Allowed allowed{-1, -numbers::LargestNumber, numbers::LargestNumber};
     if (!edit->property("numberDecimals").isValid())
         return allowed;
     allowed.minimum = std::max(allowed.minimum, edit->property("numberMinimum").toDouble());

@@ -197,11 +197,17 @@ TEST_F(OpenBalanceTest, SerialTheItemHasAlreadyRollsBackWithTheError)
     EXPECT_TRUE(logText().contains("A100"));
 }
 
-TEST_F(OpenBalanceTest, TypedQuantitiesAreRoundedAndOkStaysDisabled)
+TEST_F(OpenBalanceTest, TypedQuantitiesAreBoundedAndOkStaysDisabled)
 {
     auto dlg = dialog();
     EXPECT_FALSE(dlg->cbSN->isChecked());
-    dlg->typeQuantity(2, "1.23456");
+    // more decimals than the setup keeps are refused, never rounded away
+    for (const char *bad : {"1.23456", "1e-300"}) {
+        dlg->typeQuantity(2, bad);
+        EXPECT_TRUE(env.dialogs().last().contains("'Opening Balance'")) << bad;
+        EXPECT_DOUBLE_EQ(dlg->rows()[2].qty, 0) << bad;
+    }
+    dlg->typeQuantity(2, "1.235");
     EXPECT_DOUBLE_EQ(dlg->rows()[2].qty, 1.235);
     EXPECT_EQ(dlg->wwDBGrid1->item(2, 2)->text(), "1.235");
     dlg->typeQuantity(3, "abc");

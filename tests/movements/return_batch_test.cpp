@@ -513,3 +513,23 @@ TEST_F(ReturnBatchTest, UploadRefusesEscCloseAndASecondClick)
                                                        dialog.edtFileName, dialog.cxBtnXls})
         EXPECT_TRUE(w->isEnabled());
 }
+
+// Figures beyond a line's bounds stop the run at their row, quoting a short
+// part of the text, and nothing is posted: a quantity of fourteen digits
+// once posted a balance of -99,999,999,999,899.
+TEST_F(ReturnBatchTest, FiguresBeyondALinesBoundsStopAtTheirRowAndPostNothing)
+{
+    struct Case { QString qty, cost; };
+    const Case cases[] = {{"99999999999999", ""}, {"10000000", ""}, {"1e-300", ""}, {"1.23456", ""},
+                          {"1", "-5"},            {"1", "1e300"},   {QString(1035, '9'), ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.qty.left(20).toStdString() + " / " + c.cost.toStdString());
+        auto dm = module("E");
+        const BatchOutcome outcome = run(*dm, sheet({{"S01", "SUP1", "a", "", "P1", c.qty, c.cost}}), settings());
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_TRUE(outcome.error.startsWith("Row #2: '")) << outcome.error.toStdString();
+        EXPECT_LT(outcome.error.size(), 120) << "a short part of the text is quoted";
+        EXPECT_EQ(db::scalar(stk(), "SELECT COUNT(*) FROM STK_SLEDGER WHERE S_DOCUMENT = 'E'").toInt(), 0);
+        EXPECT_DOUBLE_EQ(balance("P1", "S01"), 100);
+    }
+}

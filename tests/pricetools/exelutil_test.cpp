@@ -84,7 +84,9 @@ TEST(ExelUtilFigures, OfferDatesAndTheOfferMemoLine)
 {
     EXPECT_EQ(DayMonthYear("5/3/2024"), QDate(2024, 3, 5));
     EXPECT_EQ(DayMonthYear("31/12/24"), QDate(2024, 12, 31));
-    for (const char *bad : {"31/2/2024", "5-3-2024", "", "a/b/c", "5/3"})
+    // a workbook's date cell, and no year before the date boxes' first
+    EXPECT_EQ(DayMonthYear("2024-03-05"), QDate(2024, 3, 5));
+    for (const char *bad : {"31/2/2024", "5-3-2024", "", "a/b/c", "5/3", "1/1/0001", "31/12/1899"})
         EXPECT_FALSE(DayMonthYear(bad).isValid()) << bad;
     EXPECT_EQ(MonthFirst("5/3/2024"), "3/5/2024");
 

@@ -111,6 +111,66 @@ TEST_F(PluExcelTest, EveryBadNumberOfANumberColumnIsARejectedRow)
     EXPECT_TRUE(namedRow) << r.statementLog.join('\n').left(2000).toStdString();
 }
 
+// A date column's text becomes its date before the engine sees it: day
+// first as the files are documented (the engine would read "04/03/2027" as
+// the 3rd of April and refuse "13/03/2027"), a workbook's date cell as it
+// comes (yyyy-mm-dd), and no year the date boxes refuse.
+TEST_F(PluExcelTest, DateColumnsAreReadDayFirstWithinTheDateBoxesYears)
+{
+    const ImportResult r = import("MAS_TAX", {"M_CODE,M_RATE,M_DATE_CREATE", "D1,1,04/03/2027", "D2,1,13/03/2027",
+                                              "D3,1,2027-03-04 13:30:00", "D4,1,01/01/0001", "D5,1,31/12/1899",
+                                              "D6,1,30/02/2027", "D7,1,03/04/27"});
+    EXPECT_EQ(r.normal, 4) << r.statementLog.join('\n').toStdString();
+    EXPECT_EQ(r.rejects, 3);
+    const auto stored = [&](const char *code) {
+        return db::scalar(app, "SELECT M_DATE_CREATE FROM MAS_TAX WHERE M_CODE = ?", {code}).toDateTime();
+    };
+    EXPECT_EQ(stored("D1"), QDateTime(QDate(2027, 3, 4), QTime(0, 0)));
+    EXPECT_EQ(stored("D2"), QDateTime(QDate(2027, 3, 13), QTime(0, 0)));
+    EXPECT_EQ(stored("D3"), QDateTime(QDate(2027, 3, 4), QTime(13, 30)));
+    EXPECT_EQ(stored("D7"), QDateTime(QDate(2027, 4, 3), QTime(0, 0)));
+    EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_TAX WHERE M_CODE IN ('D4', 'D5', 'D6')").toInt(), 0);
+    EXPECT_TRUE(r.statementLog.join('\n').contains("Row 5, M_DATE_CREATE")) << r.statementLog.join('\n').toStdString();
+}
+
+// A comma file a spreadsheet program saved in the Windows code page keeps
+// its characters (the euro sign, the carons, the quotation marks were once
+// stored as invisible control characters); a byte the code page leaves
+// undefined refuses the file, and a control character (a NUL) refuses it
+// naming its line.
+TEST(PluExcel, ACommaFileInTheWindowsCodePageKeepsItsCharactersAndControlCharactersAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MAS_BRAND.csv");
+    const auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write("M_CODE,M_DESC\r\nB01,\x80 \x8a\x8e \x9e\x8c \x93x\x94 caf\xe9\r\n");
+    const std::vector<sheetfiles::InputLine> lines = ReadFile(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, QString::fromUtf8("B01,€ ŠŽ žŒ “x” café"));
+
+    const struct { QByteArray bytes; QString says; } refused[] = {
+        {"M_CODE,M_DESC\r\nB01,a\x81b\r\n", "neither UTF-8 nor Windows"},
+        {QByteArray("M_CODE,M_DESC\r\nB01,ok\r\nB02,a\0b\r\n", 32), "line 3"},
+        {"M_CODE,M_DESC\r\nB01,a\x07\xe9\r\n", "line 2"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.says.toStdString());
+        write(c.bytes);
+        try {
+            ReadFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error &e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << message.toStdString();
+            EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+        }
+    }
+}
+
 TEST_F(PluExcelTest, UnknownTablesAndFieldsAreRejectedWithoutAStatement)
 {
     struct Case {

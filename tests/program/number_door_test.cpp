@@ -7,9 +7,12 @@
 // - QString's own conversions (toDouble, toInt, toLongLong, ... with or
 //   without an ok flag) on an expression that is text: a variable or
 //   parameter declared QString, QByteArray, QStringView or std::string in
-//   the file; the result of a text function (trimmed(), mid(), text(),
-//   GetField(), section(), captured(), toString(), ...); an element of a
-//   QStringList (a declared list or the result of split());
+//   the file; the result of a text function (Qt's trimmed(), mid(), text(),
+//   section(), captured(), toString(), ... and every function the program
+//   itself declares returning text, learnt from its sources: an import
+//   row's field(), a profile's ReportIni()); an element of a QStringList (a
+//   declared list or the result of split()); a variant made of text
+//   (QVariant(text).toDouble(), or a QVariant declared from a text);
 // - the C and C++ library's conversions (atof, atoi, strtod, std::stod,
 //   sscanf, ...) and QLocale's toDouble/toInt.
 //
@@ -82,14 +85,56 @@ QString identifierBefore(const QString &code, qsizetype end, qsizetype *start = 
     return code.mid(i, last - i);
 }
 
+// The names of the functions the program declares returning text (QString,
+// QByteArray, QStringView, std::string, by value or reference), less those a
+// name shares with a function returning something else (a dataset's value(),
+// a row's field() of a grid): a conversion of their result is a conversion
+// of text.
+QSet<QString> textFunctionsOf(const QStringList &texts)
+{
+    static const QRegularExpression declaration(
+        R"re((?:^|[;{}]|\n)\s*(?:static\s+|inline\s+|virtual\s+|constexpr\s+|friend\s+|explicit\s+)*)re"
+        R"re((?:const\s+)?([A-Za-z_][\w:]*(?:<[^<>;(){}]*>)?)\s*(?:const\s*)?[&*]*\s+)re"
+        R"re((?:[A-Za-z_]\w*::)*([A-Za-z_]\w*)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?)re"
+        R"re((?:override\s*|noexcept\s*|final\s*)*(?=[{;]|->))re");
+    static const QSet<QString> textTypes{"QString", "QByteArray", "QStringView", "QLatin1String", "std::string",
+                                          "QStringRef"};
+    static const QSet<QString> notTypes{"return", "else", "new", "delete", "throw", "case", "goto", "co_return",
+                                         "using", "typedef", "namespace", "class", "struct", "enum", "operator"};
+    QSet<QString> text, other;
+    for (const QString &source : texts) {
+        const QString code = testsupport::CodeOf(source, testsupport::Literals::Blanked);
+        for (auto it = declaration.globalMatch(code); it.hasNext();) {
+            const auto m = it.next();
+            const QString type = m.captured(1);
+            if (notTypes.contains(type))
+                continue;
+            (textTypes.contains(type) ? text : other).insert(m.captured(2));
+        }
+    }
+    return text - other;
+}
+
+// The program's own text functions, once learnt (set by the tests before
+// they read the program).
+QSet<QString> &programTextFunctions()
+{
+    static QSet<QString> names;
+    return names;
+}
+
 std::vector<Finding> conversionsIn(const QString &file, const QString &text)
 {
-    static const QSet<QString> textFunctions{
+    static const QSet<QString> qtTextFunctions{
         "trimmed", "simplified", "mid", "left", "right", "section", "text", "captured", "remove", "replace",
         "toString", "toUpper", "toLower", "chopped", "sliced", "first", "last", "toStdString", "toLatin1",
         "toUtf8", "displayText", "currentText", "toPlainText", "GetField", "ReadString", "readString", "arg",
         "leftJustified", "rightJustified", "QString", "QStringLiteral", "QLatin1String", "QByteArray",
         "fromUtf8", "fromLatin1", "readLine", "readAll", "cell", "typed", "str"};
+    const QSet<QString> textFunctions = qtTextFunctions + programTextFunctions();
+    // a variant made of a text: QVariant v(text), QVariant v = text
+    static const QRegularExpression variantDeclaration(
+        R"re(\bQVariant\s+([A-Za-z_]\w*)\s*(?:\(\s*([A-Za-z_]\w*)\s*\)|\{\s*([A-Za-z_]\w*)\s*\}|=\s*([A-Za-z_]\w*)\s*;))re");
     static const QRegularExpression textDeclaration(
         R"re(\b(?:QString|QByteArray|QStringView|QLatin1String|std::string|QStringRef)\s*(?:&|&&)?\s*([A-Za-z_]\w*)\s*(?=[=;,)({]))re");
     static const QRegularExpression listDeclaration(
@@ -110,6 +155,12 @@ std::vector<Finding> conversionsIn(const QString &file, const QString &text)
         lists.insert(m.next().captured(1));
     for (auto m = splitResult.globalMatch(code); m.hasNext();)
         lists.insert(m.next().captured(1));
+    for (auto m = variantDeclaration.globalMatch(code); m.hasNext();) {
+        const auto v = m.next();
+        const QString from = v.captured(2) + v.captured(3) + v.captured(4);
+        if (texts.contains(from))
+            texts.insert(v.captured(1));
+    }
 
     std::vector<Finding> found;
     auto add = [&](qsizetype from, qsizetype to) {
@@ -143,6 +194,23 @@ std::vector<Finding> conversionsIn(const QString &file, const QString &text)
             const QString function = identifierBefore(code, open, &nameStart);
             if (textFunctions.contains(function)) {
                 from = nameStart;
+            } else if (function == "QVariant" || function == "fromValue") {
+                // QVariant(text).toDouble(): a variant of a text, or of a
+                // text function's result
+                const QString inside = code.mid(open + 1, end - 1 - open - 1).trimmed();
+                static const QRegularExpression call(R"re(([A-Za-z_]\w*)\s*\()re");
+                QString head = inside;
+                if (const auto c = call.match(inside); c.hasMatch() && c.capturedStart() == 0)
+                    head = c.captured(1);
+                if (texts.contains(inside) || textFunctions.contains(head) || inside.startsWith('"') ||
+                    inside.startsWith("QStringLiteral") || inside.endsWith(".text()"))
+                    from = nameStart;
+                else {
+                    // the last name of a chain: QVariant(row.field(2))
+                    static const QRegularExpression lastCall(R"re(\.\s*([A-Za-z_]\w*)\s*\([^()]*\)\s*$)re");
+                    if (const auto l = lastCall.match(inside); l.hasMatch() && textFunctions.contains(l.captured(1)))
+                        from = nameStart;
+                }
             } else if (function == "at" || function == "value" || function == "operator") {
                 // list.at(i).toInt()
                 qsizetype dot = nameStart;
@@ -184,10 +252,25 @@ bool allowed(const Finding &f)
     return false;
 }
 
+// The program's sources, its text functions learnt from them (the door's
+// own files included: a text function of the door is still text).
+const testsupport::SourceFiles &programSources()
+{
+    static const testsupport::SourceFiles sources = [] {
+        testsupport::SourceFiles all = testsupport::ReadSources(DRAVLIN_SOURCE_DIR, testsupport::NotTheProgram);
+        QStringList texts;
+        for (const testsupport::SourceFile &s : all.files)
+            texts << s.text;
+        programTextFunctions() = textFunctionsOf(texts);
+        return testsupport::ReadSources(DRAVLIN_SOURCE_DIR, NotTheProgram);
+    }();
+    return sources;
+}
+
 std::vector<Finding> conversionsOfTheProgram()
 {
     std::vector<Finding> found;
-    for (const testsupport::SourceFile &source : testsupport::ReadSources(DRAVLIN_SOURCE_DIR, NotTheProgram).files)
+    for (const testsupport::SourceFile &source : programSources().files)
         for (const Finding &finding : conversionsIn(source.file, source.text))
             if (!allowed(finding))
                 found.push_back(finding);
@@ -220,12 +303,29 @@ TEST(NumberDoor, TheCheckFindsEachShapeOfConversion)
         double g(const std::string &s) { return std::stod(s); }
         double h(const QString &s) { return QLocale::system().toDouble(s); }
         qlonglong i(const QString &s) { bool ok; return s.mid(2, 4).toLongLong(&ok); }
+        double j(const QString &text) { return QVariant(text).toDouble(); }
+        double k(const QString &text) { QVariant v(text); return v.toDouble(); }
+        double l(const ImportRow &row) { bool ok; return row.field(2).toDouble(&ok); }
+        int m(const QString &s) { return ReportIni(AppPath, s, "REPORT_COUNT", QString(), "RC").toInt(); }
+        double n(const ImportRow &row) { return QVariant(row.field(2)).toDouble(); }
     )src";
+    // the program's own text functions, as the program declares them
+    programTextFunctions() = textFunctionsOf({R"src(
+        QString ImportRow::field(int n) const { return cells.value(n); }
+        QString ReportIni(const QString &folder, const QString &section, const QString &key,
+                          const QString &value, const QString &mode);
+        QVariant Dataset::value(int row) const;
+        QString value(const QString &key) const;
+    )src"});
+    EXPECT_TRUE(programTextFunctions().contains("field"));
+    EXPECT_TRUE(programTextFunctions().contains("ReportIni"));
+    // a name declared returning a variant too is no text function
+    EXPECT_FALSE(programTextFunctions().contains("value"));
     const std::vector<Finding> found = conversionsIn("scratch.cpp", scratch);
     QSet<int> lines;
     for (const Finding &f : found)
         lines.insert(f.line);
-    for (int line = 2; line <= 10; ++line)
+    for (int line = 2; line <= 15; ++line)
         EXPECT_TRUE(lines.contains(line)) << "line " << line << " of the scratch file was not found";
 
     // values that are numbers already, and the door itself, pass
@@ -234,8 +334,11 @@ TEST(NumberDoor, TheCheckFindsEachShapeOfConversion)
         double b(const QVariant &v) { return v.toDouble(); }
         double c(const QString &text) { return numbers::convert(text, numbers::LineQuantity, "Quantity"); }
         QString d() { return "x.toDouble()"; } // text.toInt() in a comment
+        double e(const Dataset &ds) { return ds.value(3).toDouble(); }
+        double f(double x) { return QVariant(x).toDouble(); }
     )src";
     EXPECT_TRUE(conversionsIn("sound.cpp", sound).empty());
+    programTextFunctions().clear();
 }
 
 // ---- the door itself, over the one table of bad texts ------------------------------
@@ -271,13 +374,13 @@ TEST(NumberDoor, WholeNumbersAndSettingsKeepTheirBounds)
         EXPECT_FALSE(ok) << text.left(40).toStdString();
         EXPECT_THROW(numbers::whole(text, 0, INT_MAX, "Total Count"), numbers::Refused) << text.left(40).toStdString();
         // a setting the door refuses reads as its default
-        EXPECT_EQ(numbers::setting(text, 7, 0, 1000), 7) << text.left(40).toStdString();
+        EXPECT_EQ(numbers::setting("Test COUNT", text, 7, 0, 1000), 7) << text.left(40).toStdString();
     }
     for (const QString &text : badinputs::Numbers() + QStringList{"", "100.01", "-1"})
-        EXPECT_DOUBLE_EQ(numbers::setting(text, 2.5, numbers::Allowed{2, 0, 100}), 2.5) << text.left(40).toStdString();
+        EXPECT_DOUBLE_EQ(numbers::setting("Test RATE", text, 2.5, numbers::Allowed{2, 0, 100}), 2.5) << text.left(40).toStdString();
     EXPECT_EQ(numbers::whole(" 42 ", 0, 100, "Total Count"), 42);
-    EXPECT_EQ(numbers::setting("12", 7, 0, 100), 12);
-    EXPECT_DOUBLE_EQ(numbers::setting("12.5", 0.0, numbers::Allowed{2, 0, 100}), 12.5);
+    EXPECT_EQ(numbers::setting("Test COUNT", "12", 7, 0, 100), 12);
+    EXPECT_DOUBLE_EQ(numbers::setting("Test RATE", "12.5", 0.0, numbers::Allowed{2, 0, 100}), 12.5);
 }
 
 TEST(DateDoor, EveryBadDateMonthAndYearIsRefused)

@@ -6,7 +6,11 @@
 // box's command pressed: the text is refused with a message naming the box,
 // and nothing is written to any database. A box that looks like a number's
 // (a number validator or a pattern of digits) but is not marked reads its text
-// another way, and fails the test by name.
+// another way, and fails the test by name. The number cells of a dialog's
+// grid (the columns marked as number columns: an order adjustment's
+// Quantity, a retrieval's Sel Qty) are typed the same way, through the
+// cell's own editor; a marked column none of whose cells can be typed into
+// fails by name.
 #include "app/ProgramFeatures.h"
 #include "documents/frm_StkMain.h"
 #include "platform/db/Sql.h"
@@ -14,6 +18,7 @@
 #include "platform/numbers/Numbers.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/MdiHost.h"
+#include "platform/ui/NumberCells.h"
 #include "security/AccessCatalogue.h"
 #include "shell/FeatureCommands.h"
 #include "shell/FeatureRegistry.h"
@@ -34,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -89,6 +95,18 @@ QStringList badTexts(const QLineEdit *box)
         break;
     }
     const numbers::Allowed allowed = ui::numberBounds(box);
+    QStringList texts = badinputs::Numbers() << QString() << QStringLiteral("1234567890123456");
+    if (allowed.minimum >= 0)
+        texts << QStringLiteral("-1");
+    if (allowed.decimals >= 0)
+        texts << "1." + QString(allowed.decimals + 1, QLatin1Char('7'));
+    return texts;
+}
+
+// The bad texts of a number column: the shared table, empty, and what its
+// bounds refuse.
+QStringList badCellTexts(const numbers::Allowed &allowed)
+{
     QStringList texts = badinputs::Numbers() << QString() << QStringLiteral("1234567890123456");
     if (allowed.minimum >= 0)
         texts << QStringLiteral("-1");
@@ -249,6 +267,67 @@ protected:
         }
     }
 
+    // Types every bad text into a cell of every marked number column of the
+    // window's grids, through the cell's editor as a clerk does, and
+    // commits it with Enter: the text is refused naming the column, or (a
+    // validator kept the keys out) what the cell took is within its bounds;
+    // nothing is written.
+    void typeBadCells(QWidget *window, const QString &name)
+    {
+        for (QTableWidget *grid : window->findChildren<QTableWidget *>()) {
+            for (const ui::NumberColumn &c : ui::numberColumns(grid)) {
+                const QString label = name + " / " + grid->objectName() + " / " + c.caption;
+                int row = -1;
+                for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+                    if (QTableWidgetItem *item = grid->item(r, c.column); item && (item->flags() & Qt::ItemIsEditable))
+                        row = r;
+                if (row < 0 || !grid->isEnabled() || !grid->isVisible()) {
+                    faults << label + ": no cell of the number column can be typed into (" +
+                                  QString::number(grid->rowCount()) + " rows)";
+                    continue;
+                }
+                reached << label;
+                ++cells;
+                for (const QString &text : badCellTexts(c.allowed)) {
+                    if (!window->isVisible() || !grid->item(row, c.column))
+                        break;
+                    grid->setCurrentCell(row, c.column);
+                    grid->editItem(grid->item(row, c.column));
+                    settle();
+                    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                    if (!editor) {
+                        faults << label + ": the cell opens no editor to type into";
+                        break;
+                    }
+                    editor->selectAll();
+                    QTest::keyClick(editor, Qt::Key_Delete);
+                    QTest::keyClicks(editor, text.left(64));
+                    if (text.size() > 64)
+                        editor->insert(text.mid(64));
+                    const QString entered = editor->text();
+                    const qint64 before = writes(env);
+                    const qsizetype shown = answers->texts.size();
+                    QTest::keyClick(editor, Qt::Key_Return);
+                    settle();
+                    ++typed;
+                    const QStringList said = answers->texts.mid(shown);
+                    bool named = false;
+                    for (const QString &s : said)
+                        named = named || s.contains(c.caption, Qt::CaseInsensitive);
+                    const QTableWidgetItem *after = grid->item(row, c.column);
+                    const bool keptOut = entered != text && after &&
+                                         numbers::accepted(after->text(), c.allowed).has_value();
+                    const QString what = "\"" + numbers::quotedPart(text) + "\" (cell shows \"" +
+                                         (after ? numbers::quotedPart(after->text()) : QString("-")) + "\")";
+                    if (!named && !keptOut)
+                        faults << label + ": " + what + " not refused naming the column; said: " + said.join(" | ");
+                    if (!keptOut && writes(env) != before)
+                        faults << label + ": " + what + " wrote to the database";
+                }
+            }
+        }
+    }
+
     // What the command left open besides `keep` is closed.
     void closeOthers(QWidget *keep)
     {
@@ -262,7 +341,7 @@ protected:
     std::set<QString> checkedWindows;
     QStringList faults;
     QStringList reached;
-    int boxes = 0, typed = 0;
+    int boxes = 0, cells = 0, typed = 0;
 };
 
 TEST_F(ToolNumbersEveryDialog, EveryToolBoxRefusesTheBadTextsNamingItselfAndWritesNothing)
@@ -285,8 +364,12 @@ TEST_F(ToolNumbersEveryDialog, EveryToolBoxRefusesTheBadTextsNamingItselfAndWrit
             return;
         inDialog = true;
         QPointer<QDialog> d(modal);
-        if (!qobject_cast<QFileDialog *>(modal))
+        if (!qobject_cast<QFileDialog *>(modal)) {
+            const bool first = !checkedWindows.count(modal->metaObject()->className());
             typeBadTexts(modal, modal->metaObject()->className());
+            if (first && d)
+                typeBadCells(modal, modal->metaObject()->className());
+        }
         if (d)
             QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
         inDialog = false;
@@ -320,7 +403,10 @@ TEST_F(ToolNumbersEveryDialog, EveryToolBoxRefusesTheBadTextsNamingItselfAndWrit
             GiveDocumentWithP1(*document);
             settle();
         }
+        const bool first = !checkedWindows.count(w->metaObject()->className());
         typeBadTexts(w, name);
+        if (first && w)
+            typeBadCells(w, name);
         // every command of the window, for the dialogs it opens
         std::vector<QPointer<QObject>> triggers;
         for (QAction *a : w->findChildren<QAction *>())

@@ -299,7 +299,7 @@ protected:
                  " VALUES ('S01', 'C1', ?, 1, ?, ?, 1, ?, 'NS', ?, 'BONUSLINK')",
                  {transNo, item, item + "-" + item, net, close});
     }
-    int seqNo() { return ini::IniFile(env.path("OpenMemb.ini")).readInteger("BONUSLINK", "FILE_SEQNO", 1); }
+    int seqNo() { return ini::IniFile(env.path("OpenMemb.ini")).readInteger("BONUSLINK", "FILE_SEQNO", 1, 0, 99999999); }
 };
 
 } // namespace

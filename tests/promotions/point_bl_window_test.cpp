@@ -219,7 +219,7 @@ TEST_F(BlWindowTest, AnEnquiryIsExportedIntoTheDaysFile)
     ASSERT_GE(records.size(), 4);
     EXPECT_EQ(records[1].mid(135, 1), "m");
     EXPECT_EQ(records[2].mid(46, 8), "00000025");
-    EXPECT_EQ(ini::IniFile(env.path("OpenMemb.ini")).readInteger("BONUSLINK", "FILE_SEQNO", 0), 10);
+    EXPECT_EQ(ini::IniFile(env.path("OpenMemb.ini")).readInteger("BONUSLINK", "FILE_SEQNO", 0, 0, 99999999), 10);
 }
 
 TEST_F(BlWindowTest, TheSettingPageKeepsCampaignsByItemCode)
@@ -301,7 +301,7 @@ TEST_F(BlWindowTest, ExportRefusesEscCloseAndASecondClick)
         probe.expectRefused(env.dialogs());
     }
     EXPECT_TRUE(env.dialogs().last().startsWith("Export Process Done !\r\r\n"));
-    EXPECT_EQ(ini::IniFile(env.path("OpenMemb.ini")).readInteger("BONUSLINK", "FILE_SEQNO", 0), 10);
+    EXPECT_EQ(ini::IniFile(env.path("OpenMemb.ini")).readInteger("BONUSLINK", "FILE_SEQNO", 0, 0, 99999999), 10);
     QFile f(env.path("Log/BonusLink/HQTX20240610.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> records = f.readAll().trimmed().split('\n');

@@ -434,9 +434,9 @@ TEST_F(PurchaseWindowTest, MovingAColumnRecordsEveryPositionKey)
     const QStringList keys = setup.keys("PURCHASE_MODULE_POSITION");
     ASSERT_FALSE(keys.isEmpty());
     EXPECT_EQ(keys.size(), 27);
-    EXPECT_EQ(setup.readInteger("PURCHASE_MODULE_POSITION", "S_QTY", -1), 0);
-    EXPECT_EQ(setup.readInteger("PURCHASE_MODULE_POSITION", "S_PLUCODE", -1), 1);
-    EXPECT_EQ(setup.readInteger("PURCHASE_MODULE_POSITION", "STOCKPACK", -1), columnOf(*form, "StockPack"));
+    EXPECT_EQ(setup.readInteger("PURCHASE_MODULE_POSITION", "S_QTY", -1, -1, 1000), 0);
+    EXPECT_EQ(setup.readInteger("PURCHASE_MODULE_POSITION", "S_PLUCODE", -1, -1, 1000), 1);
+    EXPECT_EQ(setup.readInteger("PURCHASE_MODULE_POSITION", "STOCKPACK", -1, -1, 1000), columnOf(*form, "StockPack"));
 }
 
 TEST_F(PurchaseWindowTest, LookedUpColumnsColoursAndStruckOutLines)

@@ -7,6 +7,10 @@
 
 #include "documents/uni_StockW.h"
 #include "purchasing/PurchaseToolsData.h"
+#include "purchasing/dlg_PurchaseADjust.h"
+#include "documents/DocumentPosting.h"
+
+#include <QTableWidget>
 
 using namespace purchasing;
 using documents::PostingResult;
@@ -408,4 +412,32 @@ TEST_F(PurchaseToolsTest, AFailedDateChangeLeavesOrderAndCommitmentAsBefore)
     EXPECT_EQ(lines(id, "S_QTY"), (QVariantList{10.0}));
     EXPECT_EQ(lines(id, "S_ETA"), eta);
     EXPECT_DOUBLE_EQ(commitIn("P1"), 10);
+}
+
+// The adjustment of a posted order reads its grid's quantity and costs as
+// number cells: a figure beyond a line's bounds, with more decimals than the
+// setup keeps, or no number, is refused naming the row and the column, and
+// neither the line nor the committed-in quantity moves (a typed
+// 99999999999999 once raised it to 99,999,999,999,989).
+TEST_F(PurchaseToolsTest, TheAdjustmentRefusesCellFiguresBeyondTheirBoundsNamingTheCell)
+{
+    set([](PurchaseSettings &s) { s.postingWithoutCommitIn = "F"; });
+    const QString id = orderWith({10});
+    documents::DocumentPosting engine(*dm, posting());
+    engine.Update(id);
+    const double committed = commitIn("P1");
+    TdlgPurchaseADjust dlg(*dm);
+    dlg.Load(id);
+    ASSERT_EQ(dlg.wwDBGrid1->rowCount(), 1);
+    for (const QString &bad : {QString("99999999999999"), QString("10000000"), QString("1e-300"), QString("-5"),
+                               QString("1.23456"), QString("abc"), QString(1035, '9')}) {
+        SCOPED_TRACE(bad.left(20).toStdString());
+        env.dialogs().clear();
+        dlg.wwDBGrid1->item(0, 2)->setText(bad);
+        ASSERT_FALSE(env.dialogs().texts().isEmpty());
+        EXPECT_TRUE(env.dialogs().last().contains("Row 1, Quantity")) << env.dialogs().last().toStdString();
+        EXPECT_LT(env.dialogs().last().size(), 160);
+        EXPECT_DOUBLE_EQ(lines(id, "S_QTY").at(0).toDouble(), 10);
+        EXPECT_DOUBLE_EQ(commitIn("P1"), committed);
+    }
 }

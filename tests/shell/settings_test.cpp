@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "shell/NumberBounds.h"
 #include "shell/PasswordHash.h"
 #include "shell/Settings.h"
 #include "tests/support/TestEnv.h"
@@ -150,6 +151,27 @@ TEST_F(SettingsTest, ValuesAreReadUpperCasedOrTrimmedAsEachSettingSays)
     EXPECT_EQ(LISTING, "Report/Listing");
     EXPECT_EQ(DATABASE_PASSWORD, "other");
     EXPECT_EQ(ADMIN_PASSWORD_HASH, "abc123");
+}
+
+// A count or a picture beyond what it drives reads as its default: a
+// quantity picture of 400 decimals once let the conversion take "nan", a
+// store code length of 2,147,483,647 would pad every code to gigabytes.
+TEST_F(SettingsTest, CountsAndPicturesBeyondWhatTheyDriveReadAsTheirDefaults)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nQTY_PICTURE=0." + QString(400, '0') +
+                                   "\r\nCOS_PICTURE=0.0000000\r\nDEFAULT_MIX_MATCH_QTY=-1\r\n"
+                                   "DEFAULT_MIX_MATCH_OF_QTY=2147483647\r\n");
+    env.writeFile("Register.ini", "[STORE]\r\nSTORE_LEN=2147483647\r\n");
+    ASSERT_TRUE(LoadSettings(env.appPath()));
+    EXPECT_EQ(QTY_PICTURE, "0.000");
+    EXPECT_EQ(QtyDecimals, 3);
+    EXPECT_EQ(COS_PICTURE, "0.00");
+    EXPECT_EQ(CosDecimals, 2);
+    EXPECT_FALSE(numbers::accepted("nan", bounds::Quantity()).has_value());
+    EXPECT_FALSE(numbers::accepted("1.2345", bounds::Quantity()).has_value());
+    EXPECT_EQ(DEFAULT_MIX_MATCH_QTY, 1);
+    EXPECT_EQ(DEFAULT_MIX_MATCH_OF_QTY, 1);
+    EXPECT_EQ(STORE_LEN, 4);
 }
 
 TEST_F(SettingsTest, RoundingMethodThatIsNotAnIntegerStopsTheStart)

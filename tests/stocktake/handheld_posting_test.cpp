@@ -320,3 +320,26 @@ TEST_F(HandheldTest, TheFileIsCheckedUnderTheVerificationWindowWhichThenGoes)
         EXPECT_FALSE(qobject_cast<ui::WaitWindow *>(w) && w->isVisible()) << "the wait window is gone";
     dialog.reject();
 }
+
+// A handheld's quantity beyond what a line takes (more than 9,999,999 either
+// way) is refused with the file before anything is posted: such a count was
+// once posted as a balance of -109,999,949.
+TEST_F(HandheldTest, AQuantityBeyondALinesBoundsRefusesTheFileAndPostsNothing)
+{
+    prepared("A");
+    const QString id = openDocument();
+    for (const double quantity : {10000000.0, 99999999.0, -10000000.0}) {
+        SCOPED_TRACE(quantity);
+        const QString name = QStringLiteral("S01-%1.#dt").arg(qint64(std::abs(quantity)) + (quantity < 0 ? 1 : 0));
+        const QString path = makeFile(name, {scan("A", 1), scan("A", quantity)});
+        const QByteArray before = bytes(path);
+        env.dialogs().clear();
+        TdlgPdaPalm dialog;
+        EXPECT_FALSE(dialog.Validate("T", folder, name, false));
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().texts().front().contains("QUANTITY", Qt::CaseInsensitive))
+            << env.dialogs().texts().front().toStdString();
+        EXPECT_EQ(bytes(path), before);
+        EXPECT_TRUE(lines(id).isEmpty());
+    }
+}

@@ -53,7 +53,7 @@ TEST(NumberConversion, ChecksFinitenessRangeAndDecimals)
     EXPECT_EQ(numbers::kept(0.1 + 0.2, qty), 0.3);
     // twenty digits are beyond what a double keeps exactly
     EXPECT_EQ(numbers::parse("12345678901234567890").has_value(), true);
-    EXPECT_EQ(numbers::check(*numbers::parse("12345678901234567890"), {}), Fault::OutOfRange);
+    EXPECT_EQ(numbers::check(*numbers::parse("12345678901234567890"), numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber}), Fault::OutOfRange);
 }
 
 TEST(NumberConversion, RefusalsNameTheFieldAndSayWhy)
@@ -80,8 +80,20 @@ TEST(NumberConversion, RefusalsNameTheFieldAndSayWhy)
         EXPECT_EQ(r.text(), "'2.1255' is not a valid value for field 'Quantity'. It takes at most 3 decimals.");
     }
     EXPECT_THROW(numbers::checked(std::nan(""), qty, "Quantity"), numbers::Refused);
-    EXPECT_EQ(numbers::accepted("-inf"), std::nullopt);
-    EXPECT_EQ(numbers::accepted("7"), 7.0);
+    EXPECT_EQ(numbers::accepted("-inf", qty), std::nullopt);
+    EXPECT_EQ(numbers::accepted("7", qty), 7.0);
+}
+
+TEST(NumberConversion, DecimalsBeyondWhatAFigureKeepsNeverLetANumberThrough)
+{
+    // a setup picture of 400 decimals once made every check pass ("nan"
+    // included): a figure keeps at most MostDecimals
+    const numbers::Allowed wide{400, -1000, 1000};
+    EXPECT_EQ(numbers::accepted("nan", wide), std::nullopt);
+    EXPECT_EQ(numbers::check(1e-300, wide), Fault::TooManyDecimals);
+    EXPECT_EQ(numbers::check(1.2345678, wide), Fault::TooManyDecimals);
+    EXPECT_EQ(numbers::accepted("1.234567", wide), 1.234567);
+    EXPECT_EQ(numbers::check(5000, wide), Fault::OutOfRange);
 }
 
 TEST(NumberConversion, DecimalsOfAPicture)

@@ -55,16 +55,16 @@ TEST(DbfTable, ReadsRecordsInFileOrderWithoutDeletedOnes)
     EXPECT_EQ(t.records(), (QVector<int>{0, 2, 3}));
     EXPECT_TRUE(t.isDeleted(1));
     EXPECT_EQ(t.readString(0, "code"), "A1");
-    EXPECT_DOUBLE_EQ(t.readNumber(0, "Quantity", {}), 2.5);
+    EXPECT_DOUBLE_EQ(t.readNumber(0, "Quantity", numbers::LineQuantity), 2.5);
     EXPECT_EQ(t.readString(2, "CODE"), "C3");
-    EXPECT_DOUBLE_EQ(t.readNumber(2, "QUANTITY", {}), -1.25);
+    EXPECT_DOUBLE_EQ(t.readNumber(2, "QUANTITY", numbers::LineQuantity), -1.25);
     EXPECT_EQ(t.readString(2, "UPDATED"), "V");
     EXPECT_EQ(t.readString(2, "DESCRIP"), "Blue shirt");
     EXPECT_EQ(t.readString(2, "SN"), "SN-77");
-    EXPECT_DOUBLE_EQ(t.readNumber(2, "PRICE", {}), 19.9);
+    EXPECT_DOUBLE_EQ(t.readNumber(2, "PRICE", numbers::LineQuantity), 19.9);
     EXPECT_EQ(t.readString(3, "UPDATED"), "");
     bool blank = false;
-    EXPECT_DOUBLE_EQ(t.readNumber(3, "COST", {}, &blank), 0.0);
+    EXPECT_DOUBLE_EQ(t.readNumber(3, "COST", numbers::LineQuantity, &blank), 0.0);
     EXPECT_TRUE(blank);
     EXPECT_EQ(t.fieldWidth("CODE"), 40);
 }
@@ -179,14 +179,14 @@ TEST(DbfTable, MalformedFilesGiveAMessageNamingFileAndRecordAndStayUnchanged)
          [&] {
              DbfTable t(badNumber);
              for (int r : t.records())
-                 t.readNumber(r, "QUANTITY", {});
+                 t.readNumber(r, "QUANTITY", numbers::LineQuantity);
          },
          {"S01-3.#dt", "record 2", "QUANTITY", "12,5abc"}},
         {"number that is not finite",
          [&] {
              DbfTable t(infinite);
              for (int r : t.records())
-                 t.readNumber(r, "QUANTITY", {});
+                 t.readNumber(r, "QUANTITY", numbers::LineQuantity);
          },
          {"S01-6.#dt", "record 1", "QUANTITY", "\"inf\""}},
         {"file cut short", [&] { DbfTable t(cut); }, {"S01-4.#dt", "cut short"}},

@@ -114,6 +114,49 @@ TEST(Workbook, ReadsWorkbooksMadeByLibreOfficeCellForCell)
     }
 }
 
+// A workbook as a spreadsheet program makes it: a barcode column of
+// thirteen-digit numbers (shown "6.9393E+12" in a column of default width),
+// figures of many decimals under a two-decimal format, and one date in the
+// formats users pick. Written by openpyxl, then saved again by LibreOffice
+// as .xlsx and as .xls: every copy reads back the values exactly.
+TEST(Workbook, NumberAndDateCellsReadAsTheirValuesFromRealWorkbooks)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath("made.xlsx");
+    const QString script =
+        "import sys, datetime, openpyxl\n"
+        "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Items'\n"
+        "ws.append(['Code', 'Qty', 'Date'])\n"
+        "rows = [(6939312345678, 1.23456, 'dd/mm/yyyy'), (9300000000017, 12.5, 'mm/dd/yyyy'),\n"
+        "        (4006381333931, -7, 'yyyy-mm-dd'), (123, 1234567.125, 'd-mmm-yy'),\n"
+        "        (5012345678900, 0.001, 'dd/mm/yyyy hh:mm')]\n"
+        "for i, (code, qty, fmt) in enumerate(rows):\n"
+        "    ws.append([code, qty, datetime.datetime(2027, 3, 4, 13, 30) if 'hh' in fmt else datetime.date(2027, 3, 4)])\n"
+        "    ws.cell(row=i + 2, column=1).number_format = 'General'\n"
+        "    ws.cell(row=i + 2, column=2).number_format = '#,##0.00'\n"
+        "    ws.cell(row=i + 2, column=3).number_format = fmt\n"
+        "wb.save(sys.argv[1])\n";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, made});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QDir(dir.path()).mkdir("lo");
+    const QString again = convertWithLibreOffice(made, "xlsx", dir.filePath("lo"), false);
+    const QString old = convertWithLibreOffice(made, "xls", dir.filePath("lo"), false);
+    const QStringList codes{"6939312345678", "9300000000017", "4006381333931", "123", "5012345678900"};
+    const QStringList quantities{"1.23456", "12.5", "-7", "1234567.125", "0.001"};
+    for (const QString &path : {made, again, old}) {
+        SCOPED_TRACE(path.toStdString());
+        const files::Sheet sheet = files::readFirstSheet(path);
+        ASSERT_EQ(sheet.rowCount(), 6);
+        for (int r = 0; r < 5; ++r) {
+            EXPECT_EQ(sheet.cell(r + 2, 1), codes[r]) << "row " << r + 2;
+            EXPECT_EQ(sheet.cell(r + 2, 2), quantities[r]) << "row " << r + 2;
+            EXPECT_EQ(sheet.cell(r + 2, 3), r == 4 ? "2027-03-04 13:30:00" : "2027-03-04") << "row " << r + 2;
+        }
+    }
+}
+
 TEST(Workbook, RefusesWhatIsNoWorkbook)
 {
     QTemporaryDir dir;
@@ -333,8 +376,8 @@ TEST(Workbook, AStylesPartBeyondWhatAWorkbookHoldsIsRefusedInBoundedMemory)
                 << r.message.toStdString();
             EXPECT_TRUE(r.message.contains(c.message)) << r.message.toStdString();
         } else {
-            // the cell shows through its style's built-in format "0.00"
-            EXPECT_EQ(files::readFirstSheet(path).cell(1, 1), "12.50");
+            // the cell's value, whatever its style's built-in format "0.00" shows
+            EXPECT_EQ(files::readFirstSheet(path).cell(1, 1), "12.5");
         }
     }
 }
@@ -530,11 +573,11 @@ TEST(GridExport, AWorkbookOpensInOpenpyxlWithTheSameValues)
     EXPECT_EQ(cell(3, 3).toString(), "2024-01-31T00:00:00");
     EXPECT_EQ(cell(4, 0).toString(), "Store : 002 <Mall>");
 
-    // and our own reader shows the cells as formatted
+    // and our own reader gives the cells' values: the number, the date
     const files::Sheet sheet = files::readFirstSheet(file);
     EXPECT_EQ(sheet.name, "Stores");
-    EXPECT_EQ(sheet.cell(4, 3), "1,250.50");
-    EXPECT_EQ(sheet.cell(4, 4), "31/01/2024");
+    EXPECT_EQ(sheet.cell(4, 3), "1250.5");
+    EXPECT_EQ(sheet.cell(4, 4), "2024-01-31");
 }
 
 TEST(GridExport, HtmlTextAndXmlHoldTheShownTexts)

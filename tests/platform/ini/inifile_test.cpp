@@ -47,7 +47,7 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsReadable)
     ini::IniFile file(path("none.ini"));
     EXPECT_TRUE(file.readable());
     EXPECT_EQ(file.readString("A", "B", "def"), "def");
-    EXPECT_EQ(file.readInteger("A", "B", 7), 7);
+    EXPECT_EQ(file.readInteger("A", "B", 7, 0, 10), 7);
     EXPECT_TRUE(file.readBool("A", "B", true));
     EXPECT_TRUE(file.sections().isEmpty());
 }
@@ -62,7 +62,7 @@ TEST_F(IniFileTest, IntegersAndBooleansFallBackWhenNotIntegers)
         {"WORD", 42, true}, {"REAL", 42, true}, {"BLANK", 42, true}, {"NONE", 42, true},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(file.readInteger("S", c.key, 42), c.integer) << c.key;
+        EXPECT_EQ(file.readInteger("S", c.key, 42, -10, 100), c.integer) << c.key;
         EXPECT_EQ(file.readBool("S", c.key, true), c.boolean) << c.key;
     }
     EXPECT_FALSE(file.readBool("S", "WORD", false));
@@ -149,3 +149,16 @@ TEST_F(IniFileTest, WriteIntoMissingFolderThrowsNamingTheFile)
 }
 
 } // namespace
+
+TEST_F(IniFileTest, IntegersBeyondWhatTheyDriveReadAsTheDefault)
+{
+    // a count of digits or of list entries far beyond what it drives would
+    // make a code of gigabytes or a list that never ends
+    write("b.ini", "[S]\nBIG=2147483647\nHUGE=100000000\nNEG=-1\nHEXBIG=0x7FFFFFFF\nEDGE=14\n");
+    ini::IniFile file(path("b.ini"));
+    EXPECT_EQ(file.readInteger("S", "BIG", 5, 0, 14), 5);
+    EXPECT_EQ(file.readInteger("S", "HUGE", 5, 4, 9), 5);
+    EXPECT_EQ(file.readInteger("S", "NEG", 1, 1, 999999), 1);
+    EXPECT_EQ(file.readInteger("S", "HEXBIG", 3, 0, 999), 3);
+    EXPECT_EQ(file.readInteger("S", "EDGE", 5, 0, 14), 14);
+}

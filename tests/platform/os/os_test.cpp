@@ -113,7 +113,7 @@ TEST(UserSettings, KeysAndNamesRoundTripInTheUsersFile)
     os::UserSettings::writeString("KivoTMS\\Employee", "WorkFrom", "09:30");
     os::UserSettings::writeInteger("KivoTMS\\Employee", "Hours", 8);
     EXPECT_EQ(os::UserSettings::readString("kivotms\\employee", "workfrom", ""), "09:30");
-    EXPECT_EQ(os::UserSettings::readInteger("KivoTMS\\Employee", "Hours", 0), 8);
+    EXPECT_EQ(os::UserSettings::readInteger("KivoTMS\\Employee", "Hours", 0, 0, 24), 8);
     EXPECT_TRUE(QFile::exists(os::UserSettings::filePath()));
     os::UserSettings::setFolder(QString());
 }
