@@ -9,6 +9,7 @@
 #include "NavBar.h"
 #include "Settings.h"
 #include "SiblingPrograms.h"
+#include "WindowCloseRefusal.h"
 #include "StartWait.h"
 #include "dm_MMGroupAccess.h"
 #include "frm_Term.h"
@@ -921,7 +922,7 @@ QStringList TfrmSystem::FormOpened() const
 void TfrmSystem::LogOnAsDifferentUser1Click()
 {
     // a run under way in any window finishes first
-    if (ui::RunGuard::refuseWhileAnyRuns())
+    if (ui::RunGuard::refuseWhileAnyRuns() || RefuseWhileAWindowKeepsOpen())
         return;
     if (ui::confirm("Are You Sure To Log Off ?")) {
         // Nothing of this user's work carries over to the next login: every
@@ -991,7 +992,7 @@ void TfrmSystem::terminate()
 bool TfrmSystem::FormClose()
 {
     // a run under way in any window finishes first
-    if (ui::RunGuard::refuseWhileAnyRuns())
+    if (ui::RunGuard::refuseWhileAnyRuns() || RefuseWhileAWindowKeepsOpen())
         return false;
     if (!ui::confirm("Are You Sure To Exit ?"))
         return false;
