@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "platform/report/Barcode.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -195,7 +196,15 @@ QImage Engine::imageFile(const QString &path)
     auto it = m_images.constFind(path);
     if (it != m_images.constEnd())
         return *it;
-    QImage img(path);
+    // only a regular file is read: a FIFO or a device named by a template
+    // would hold the layout (or read without end); another is no picture
+    QImage img;
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            img.load(&file, nullptr);
+    }
     m_images.insert(path, img);
     return img;
 }
