@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "SiblingPrograms.h"
 #include "WindowCloseRefusal.h"
+#include "CommandRights.h"
 #include "StartWait.h"
 #include "dm_MMGroupAccess.h"
 #include "frm_Term.h"
@@ -765,6 +766,9 @@ QWidget *TfrmSystem::openFeature(const FeatureCommand &command)
     QWidget *window = CreateFeature(command.className);
     if (!window)
         return nullptr;
+    // the window's commands need at least the right its command asked; a
+    // command needing one of its own declares it on itself
+    rights::Declare(window, {command.code});
     m_instances.insert(variable, window);
     const bool modal = command.kind == OpenKind::Modal || command.kind == OpenKind::ModalOnce;
     if (modal) {
