@@ -9,6 +9,7 @@
 #include "platform/report/Barcode.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -233,8 +234,22 @@ struct Engine::Flow {
     };
     std::vector<Agg> aggs;
     std::vector<std::pair<const Element *, QString>> printed;
+    // the detail reports by name (any case), made at the first placement
+    QHash<QString, SubReport *> subReports;
+    bool subReportsIndexed = false;
 
     std::vector<Item> &items() { return eng.m_pages.back().items; }
+
+    SubReport *findSubReport(const QString &name)
+    {
+        if (!subReportsIndexed) {
+            for (SubReport &s : eng.tpl.subReports)
+                if (!subReports.contains(s.name.toLower()))
+                    subReports.insert(s.name.toLower(), &s);
+            subReportsIndexed = true;
+        }
+        return subReports.value(name.toLower());
+    }
 
     void fire(const Band &b)
     {
@@ -358,7 +373,7 @@ struct Engine::Flow {
 
     void runSubReport(const Element &holder, db::Dataset *masterDs, int masterRow, double x)
     {
-        SubReport *sr = eng.tpl.findSubReport(holder.subReport);
+        SubReport *sr = findSubReport(holder.subReport);
         if (!sr)
             throw ReportError(QStringLiteral("Report %1: element \"%2\" names the unknown detail report \"%3\".")
                                   .arg(eng.tpl.name, holder.name, holder.subReport));
