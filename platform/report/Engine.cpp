@@ -602,7 +602,7 @@ struct Engine::Flow {
 void Engine::layoutPass(int knownPageCount)
 {
     m_pages.clear();
-    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}, {}};
+    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}, {}, {}, false};
     f.pageCount = knownPageCount;
     const Band *detail = nullptr, *summary = nullptr;
     struct Group {

@@ -11,6 +11,7 @@
 #include "shell/frm_MasterFile.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/UnsavedRecords.h"
+#include "period/dlg_StartSchedule.h"
 #include "period/dlg_StkUpdate.h"
 #include "stocktake/frm_StockTake.h"
 #include "tests/support/EveryWindow.h"
@@ -211,8 +212,12 @@ TEST_F(WindowCloseTest, SwitchUserAndExitSayWhyAScheduledSalesUpdateKeepsThem)
     grant({"POSPST"});
     QPointer<TdlgStkUpdate> update = qobject_cast<TdlgStkUpdate *>(window->RunCommand("Salesupdate1Click"));
     ASSERT_TRUE(update);
-    update->SetSchedule(QDate(2026, 3, 10), QTime(23, 59, 59));
+    TdlgStartSchedule::closePauseMs = 0;
+    QTimer::singleShot(0, [&] { update->findChild<TdlgStartSchedule *>()->bbtnOK->click(); });
+    update->cxButton2Click();   // Start, the schedule dialog's OK
+    ASSERT_TRUE(update->ScheduleOn);
     update->Timer1->stop();
+    const QString next = update->lblNextSchedule->text();
     for (const auto &[name, command] : std::vector<std::pair<QString, std::function<void()>>>{
              {"Switch User", [&] { window->LogOnAsDifferentUser1Click(); }}, {"Exit", [&] { window->close(); }}}) {
         SCOPED_TRACE(name.toStdString());
@@ -220,7 +225,7 @@ TEST_F(WindowCloseTest, SwitchUserAndExitSayWhyAScheduledSalesUpdateKeepsThem)
         command();
         settle();
         ASSERT_EQ(env.dialogs().texts().size(), 1) << env.dialogs().texts().join(" | ").toStdString();
-        EXPECT_TRUE(env.dialogs().last().startsWith("A Sales Update is scheduled at 10/03/2026 23:59:59."))
+        EXPECT_TRUE(env.dialogs().last().startsWith("A Sales Update is scheduled at " + next + "."))
             << env.dialogs().last().toStdString();
         EXPECT_TRUE(update && update->isVisible());
         EXPECT_TRUE(window->isVisible());
