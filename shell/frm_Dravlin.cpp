@@ -635,14 +635,22 @@ void TfrmSystem::ApplyAccessRights()
 
 bool TfrmSystem::PassGate(const FeatureCommand &command)
 {
+    const AdminRule rule = (command.flags & AdminPasses) ? AdminRule::AdminPasses : AdminRule::RightsOnly;
     if (!(command.flags & NoRights)) {
-        const AdminRule rule = (command.flags & AdminPasses) ? AdminRule::AdminPasses : AdminRule::RightsOnly;
         if (!CurrentSession().HasAccess(command.code, rule)) {
             if (!(command.flags & SilentRefusal))
                 ui::showInfo(LevelDenied);
             return false;
         }
     }
+    // the right that hides the command's item is the command's too: a tile,
+    // a menu entry or a shortcut beside the hidden item is refused the same
+    for (const HiddenItem &h : HiddenItems())
+        if (qstrcmp(h.item, command.item) == 0 && !CurrentSession().HasAccess(h.code, rule)) {
+            if (!(command.flags & SilentRefusal))
+                ui::showInfo(LevelDenied);
+            return false;
+        }
     if (!(command.flags & NoTime) && (TimeNow < UserTimeFrom || TimeNow > UserTimeTo)) {
         ui::showInfo(TimeDenied);
         return false;

@@ -252,6 +252,7 @@ protected:
 
     // The clerk lacking `right` opens the window and fires each command
     // declaring it: nothing is written, the refusal is shown. Faults added.
+    int disabled = 0;   // commands declaring a right met disabled
     int fireDeclaring(const QString &right, const FeatureCommand &c, QStringList &faults)
     {
         AgreeingDialogs answers(&env.dialogs());
@@ -267,6 +268,16 @@ protected:
                 break;
             if (!command.object || ownRight(command.object) != right)
                 continue;
+            // a disabled action or button is fired by no path (Qt refuses its
+            // trigger, click and shortcut alike): nothing to refuse
+            if (auto *widget = qobject_cast<QWidget *>(command.object.data()); widget && !widget->isEnabled()) {
+                ++disabled;
+                continue;
+            }
+            if (auto *action = qobject_cast<QAction *>(command.object.data()); action && !action->isEnabled()) {
+                ++disabled;
+                continue;
+            }
             const QMap<QString, qint64> before = writes();
             answers.shown.clear();
             runCommand([&] { fireEveryPath(*w, command.object); return true; }, c.className + QString(" / ") + command.label, faults);
@@ -307,6 +318,11 @@ TEST_P(CommandRightsTest, EveryRightIsAskedWhereItsCommandsRun)
     for (const FeatureCommand &c : FeatureCommands())
         if (c.code && *c.code && !(c.flags & NoRights) && c.kind != OpenKind::Nothing && !gates.count(c.code))
             gates[c.code] = &c;
+    // the right hiding an item is its command's too
+    for (const HiddenItem &h : HiddenItems())
+        for (const FeatureCommand &c : FeatureCommands())
+            if (qstrcmp(c.item, h.item) == 0 && c.kind != OpenKind::Nothing && !gates.count(h.code))
+                gates[h.code] = &c;
 
     int rights = 0, gated = 0, declared = 0, readOnly = 0, elsewhere = 0, fired = 0;
     int index = 0;
@@ -405,7 +421,7 @@ TEST_P(CommandRightsTest, EveryRightIsAskedWhereItsCommandsRun)
     std::cout << "shard " << shard << ": " << rights << " rights (" << gated << " open a window, " << declared
               << " declared by commands, " << readOnly << " read-only, " << elsewhere
               << " asked elsewhere), " << fired << " commands fired; walk: " << found.windows << " windows, "
-              << found.commands << " commands" << std::endl;
+              << found.commands << " commands; " << disabled << " declaring commands met disabled" << std::endl;
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
