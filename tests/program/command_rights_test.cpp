@@ -252,7 +252,7 @@ protected:
 
     // The clerk lacking `right` opens the window and fires each command
     // declaring it: nothing is written, the refusal is shown. Faults added.
-    int disabled = 0;   // commands declaring a right met disabled
+    QStringList metDisabled;   // commands declaring a right met disabled
     int fireDeclaring(const QString &right, const FeatureCommand &c, QStringList &faults)
     {
         AgreeingDialogs answers(&env.dialogs());
@@ -270,12 +270,17 @@ protected:
                 continue;
             // a disabled action or button is fired by no path (Qt refuses its
             // trigger, click and shortcut alike): nothing to refuse
-            if (auto *widget = qobject_cast<QWidget *>(command.object.data()); widget && !widget->isEnabled()) {
-                ++disabled;
-                continue;
-            }
-            if (auto *action = qobject_cast<QAction *>(command.object.data()); action && !action->isEnabled()) {
-                ++disabled;
+            // a command its face disables (for this user, or for the document
+            // shown) is enabled as a path around the face would reach it: the
+            // refusal must be the command's own
+            auto *widget = qobject_cast<QWidget *>(command.object.data());
+            auto *action = qobject_cast<QAction *>(command.object.data());
+            if (widget && !widget->isEnabled())
+                widget->setEnabled(true);
+            if (action && !action->isEnabled())
+                action->setEnabled(true);
+            if ((widget && !widget->isEnabled()) || (action && !action->isEnabled())) {
+                metDisabled << right + ": " + c.className + " / " + command.label;
                 continue;
             }
             const QMap<QString, qint64> before = writes();
@@ -421,7 +426,7 @@ TEST_P(CommandRightsTest, EveryRightIsAskedWhereItsCommandsRun)
     std::cout << "shard " << shard << ": " << rights << " rights (" << gated << " open a window, " << declared
               << " declared by commands, " << readOnly << " read-only, " << elsewhere
               << " asked elsewhere), " << fired << " commands fired; walk: " << found.windows << " windows, "
-              << found.commands << " commands; " << disabled << " declaring commands met disabled" << std::endl;
+              << found.commands << " commands; met disabled: " << metDisabled.join(", ").toStdString() << std::endl;
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
