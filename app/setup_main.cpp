@@ -96,7 +96,8 @@ int main(int argc, char **argv)
     parser.addOption(company);
     parser.addOption(upgradeOption);
     const QCommandLineOption adminPassword(
-        "admin-password", "Asks twice for a new password of the built-in administrator (SYSDBA) and stores its hash.");
+        "admin-password", "Asks twice for a new password of the built-in administrator (SYSDBA) and stores its hash;"
+                          " case does not count (the login types capitals).");
     parser.addOption(adminPassword);
     parser.addPositionalArgument(
         "data", "Folder of the databases (default: the one Register.ini names, else data beside the program).",
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
                 upgrade(appPath, dataFolder, out);
             if (!unreadable && parser.isSet(adminPassword)) {
                 SetAdminPassword(appPath + "/Register.ini", password, again);
-                out << "The administrator's password was changed.\n";
+                out << "The administrator's password was changed. Case does not count: log in with its letters in capitals.\n";
                 out.flush();
             }
         } catch (const std::exception &e) {

@@ -84,6 +84,29 @@ void BM_Listing10kLayoutOnly(benchmark::State &state)
 }
 BENCHMARK(BM_Listing10kLayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Reading a template of many detail reports, each printed by the main
+// detail band: reading grows with their number, not with its square.
+QString manyDetailReports(int reports)
+{
+    QString text = "report name=Many\nband kind=detail height=5\n";
+    for (int i = 0; i < reports; ++i)
+        text += QString("  subreport name=s%1 report=D%1 x=0 y=0 w=10 h=1\n").arg(i);
+    for (int i = 0; i < reports; ++i)
+        text += QString("detailreport name=D%1 dataset=LINES\n  band kind=detail height=4\n"
+                        "    field name=f%1 field=M_CODE x=0 y=0 w=20 h=4\nend\n")
+                    .arg(i);
+    return text;
+}
+
+void BM_ReadTemplateOfManyDetailReports(benchmark::State &state)
+{
+    const QString text = manyDetailReports(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report::templateFromText(text, "Many.rtm").subReports.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadTemplateOfManyDetailReports)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+
 } // namespace
 
 int main(int argc, char **argv)

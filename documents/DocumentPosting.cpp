@@ -16,6 +16,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitWindow.h"
+#include "shell/CommandRights.h"
 #include "shell/Session.h"
 #include "shell/Settings.h"
 #include "shell/StoreLock.h"
@@ -626,6 +627,10 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     // caller, which would otherwise only see the document stay held
     if (!MayPost())
         return PostingResult::Refused;
+    // a group that sees the kind's documents read-only changes none of them,
+    // from the window or a batch
+    if (rights::WriteRefused(m_doc.kind().letter))
+        return PostingResult::Refused;
     // A posting of this document whose commit the server did not answer:
     // once the databases answer again (and the commit left in them is
     // completed) the header says whether it went through, which the
@@ -914,6 +919,8 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
 PostingResult DocumentPosting::statusChange(const QString &id, const QString &expected, const QString &target,
                                             EditState state, bool erase)
 {
+    if (rights::WriteRefused(m_doc.kind().letter))
+        return PostingResult::Refused;
     LedgerHeader header = m_doc.Header(id);
     if (!commonChecks(header, state, false))
         return PostingResult::Refused;

@@ -21,6 +21,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/WrapRow.h"
+#include "shell/CommandRights.h"
 #include "shell/LookCboDlg2.h"
 #include "shell/Session.h"
 #include "shell/dlg_SmallWindows.h"
@@ -151,6 +152,23 @@ bool LineGridEditable(Folder folder, const QString &askApprove, const QString &s
         return false;
     return status == "H" || (status == "L" && postsStock(stockPost));
 }
+
+namespace {
+
+// The rights of the window base's own commands.
+const QString PostCommandRight = QStringLiteral("POSTDC");
+const QString BackCommandRight = QStringLiteral("HOLDDC");
+const QString EraseCommandRight = QStringLiteral("CANCDC");
+const QString ClearAllCommandRight = QStringLiteral("CLEARL");
+
+// The navigator's buttons that write the record they act on.
+bool NavigatorWrites(TDBNavigator::Button button)
+{
+    return button == TDBNavigator::Insert || button == TDBNavigator::Delete || button == TDBNavigator::Edit ||
+           button == TDBNavigator::Post;
+}
+
+} // namespace
 
 TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(parent), m_dm(dm)
 {
@@ -347,9 +365,12 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                 action->setEnabled(button->isEnabled());
         });
     }
-    connect(bbtnPost1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnPost1Click(); });
-    connect(bbtnHold1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnHold1Click(); });
-    connect(bbtnTrash1, &QPushButton::clicked, this, [this] { if (DocumentChosen()) bbtnTrash1Click(); });
+    // each command runs through the rights runner with the right it needs,
+    // whether its button is shown or not
+    const QString letter = dm.kind().letter;
+    rights::Command(bbtnPost1, {PostCommandRight, true}, [this] { if (DocumentChosen()) bbtnPost1Click(); }, letter);
+    rights::Command(bbtnHold1, {BackCommandRight, true}, [this] { if (DocumentChosen()) bbtnHold1Click(); }, letter);
+    rights::Command(bbtnTrash1, {EraseCommandRight, true}, [this] { if (DocumentChosen()) bbtnTrash1Click(); }, letter);
     for (auto signal : {&db::Dataset::stateChanged, &db::Dataset::rowsReset})
         connect(&dm.tblMLedger(), signal, this, [this] { RefreshStatusCommands(); });
     for (auto signal : {&db::Dataset::rowRemoved, &db::Dataset::rowInserted, &db::Dataset::currentRowChanged})
@@ -450,6 +471,10 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // Line entry: a new line goes after the last one and its code is typed
     // at once; a key typed on the grid starts the entry.
     wwDBNavigator33->appendOnInsert = true;
+    wwDBNavigator33->beforeAction = [this](TDBNavigator::Button button) {
+        if (NavigatorWrites(button) && rights::WriteRefused(m_dm.kind().letter))
+            throw db::Abort{};
+    };
     wwDBNavigator33->afterAction = [this](TDBNavigator::Button button) {
         if (button == TDBNavigator::Insert)
             EditLineCode(true);
@@ -503,6 +528,8 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // a new document starts in the Hold folder; the header area is open
     // while the header is being edited
     wwDBNavigator1->beforeAction = [this](TDBNavigator::Button button) {
+        if (NavigatorWrites(button) && rights::WriteRefused(m_dm.kind().letter))
+            throw db::Abort{};
         if (button == TDBNavigator::Insert && lvStockMainOL->currentRow() != int(Folder::Hold))
             lvStockMainOL->setCurrentRow(int(Folder::Hold));
         if (button == TDBNavigator::Insert) {
@@ -540,6 +567,15 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // both searches start with the installation's match.
     setCloseCommandEnabled(false);
     LDlgTrim->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
+    // A group holding the kind's read-only right sees the documents only:
+    // the header and the lines are only shown (no control or save writes
+    // them) and the writing commands refuse with the right's own words.
+    if (rights::HeldReadOnlyRight(letter)) {
+        for (db::Dataset *shown : {static_cast<db::Dataset *>(&dm.tblMLedger()), static_cast<db::Dataset *>(&dm.tblSLedger())})
+            shown->setReadOnly(true);
+        wwDBNavigator1->setReadOnly(true);
+        wwDBNavigator33->setReadOnly(true);
+    }
     wwDBLookupComboDlg11->DefaultMatch = DEFAULT_TRIMING_SEARCH_RECORD;
 }
 
@@ -569,7 +605,8 @@ void TfrmStkMain::buildMenus()
     for (const auto &n : nav) {
         QAction *a = addAction(Navigator1, n.name, n.caption, n.key);
         const TDBNavigator::Button button = n.button;
-        connect(a, &QAction::triggered, this, [this, button] { wwDBNavigator1->BtnClick(button); });
+        rights::Command(a, {QString(), NavigatorWrites(button)}, [this, button] { wwDBNavigator1->BtnClick(button); },
+                        m_dm.kind().letter);
     }
     connect(addAction(Navigator1, "Print1", "Print", "Ctrl+P"), &QAction::triggered, bbtnPrint, &QToolButton::click);
     connect(addAction(Navigator1, "Close1", "Close", "Ctrl+X"), &QAction::triggered, this, [this] { close(); });
@@ -613,15 +650,20 @@ void TfrmStkMain::buildMenus()
     LineTools << foc;
     addAction(Tools1, "Settlement1", "Settlement", "Ctrl+F12")->setVisible(false);
     ClearAllRecord1 = addAction(Tools1, "ClearAllRecord1", "Clear All Record", "Ctrl+F11");
-    connect(ClearAllRecord1, &QAction::triggered, this, [this] { ClearAllRecord1Click(); });
+    rights::Command(ClearAllRecord1, {ClearAllCommandRight, true}, [this] { ClearAllRecord1Click(); },
+                    m_dm.kind().letter);
 
     Process1 = addMergedMenu("&Process", "Process1");
     Back1 = addAction(Process1, "Back1", "Back", "Alt+B");
     Update1 = addAction(Process1, "Update1", "Update", "Alt+U");
     Erase1 = addAction(Process1, "Erase1", "Erase", "Alt+E");
-    connect(Back1, &QAction::triggered, this, [this] { if (bbtnHold1->isEnabled() && DocumentChosen()) bbtnHold1Click(); });
-    connect(Update1, &QAction::triggered, this, [this] { if (bbtnPost1->isEnabled() && DocumentChosen()) bbtnPost1Click(); });
-    connect(Erase1, &QAction::triggered, this, [this] { if (bbtnTrash1->isEnabled() && DocumentChosen()) bbtnTrash1Click(); });
+    const QString letter = m_dm.kind().letter;
+    rights::Command(Back1, {BackCommandRight, true},
+                    [this] { if (bbtnHold1->isEnabled() && DocumentChosen()) bbtnHold1Click(); }, letter);
+    rights::Command(Update1, {PostCommandRight, true},
+                    [this] { if (bbtnPost1->isEnabled() && DocumentChosen()) bbtnPost1Click(); }, letter);
+    rights::Command(Erase1, {EraseCommandRight, true},
+                    [this] { if (bbtnTrash1->isEnabled() && DocumentChosen()) bbtnTrash1Click(); }, letter);
     ProcessSeparator = Process1->addSeparator();
     Copy2 = addAction(Process1, "Copy2", "Copy Details", "Alt+C");
     Paste2 = addAction(Process1, "Paste2", "Paste Details", "Alt+P");
@@ -631,9 +673,9 @@ void TfrmStkMain::buildMenus()
     Copy1 = addAction(ppmCopyPaste, "Copy1", "Copy", QString());
     Paste1 = addAction(ppmCopyPaste, "Paste1", "Paste", QString());
     for (QAction *copy : {Copy1, Copy2})
-        connect(copy, &QAction::triggered, this, [this] { Copy1Click(); });
+        rights::Command(copy, {}, [this] { Copy1Click(); }, letter);
     for (QAction *paste : {Paste1, Paste2})
-        connect(paste, &QAction::triggered, this, [this] { Paste1Click(); });
+        rights::Command(paste, {QString(), true}, [this] { Paste1Click(); }, letter);
     wwDBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(wwDBGrid2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ppmCopyPaste->popup(wwDBGrid2->viewport()->mapToGlobal(at)); });

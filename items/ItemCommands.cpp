@@ -12,6 +12,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
+#include "shell/CommandRights.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/Settings.h"
 #include "shell/SiblingPrograms.h"
@@ -28,6 +29,9 @@
 
 ItemCommands *itemCommands = nullptr;
 
+const QString OpeningBalanceRight = QStringLiteral("STKBAL");
+const QString PurchaseWithPurchaseRight = QStringLiteral("STKPWP");
+
 namespace {
 
 QHash<QString, ItemTool> &tools()
@@ -37,12 +41,15 @@ QHash<QString, ItemTool> &tools()
 }
 const bool toolsSnapshot = AddRegistrySnapshot(&tools);
 
-void wire(QPushButton *button, QObject *receiver, std::function<void()> handler)
+// The button runs its handler through the rights runner: the right its
+// command needs (empty: none of its own) is asked whenever it is clicked,
+// hidden or not.
+void wire(QPushButton *button, QObject *, std::function<void()> handler, const QString &right = QString())
 {
     if (!button)
         return;
     QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-    QObject::connect(button, &QPushButton::clicked, receiver, [handler] { ui::RunGuarded(handler); });
+    rights::Command(button, {right}, std::move(handler));
 }
 
 } // namespace
@@ -71,8 +78,8 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     wire(form.ToolButton5, this, [this] { ToolButton5Click(); });
     wire(form.btnAttrSize, this, [this] { btnAttrSizeClick(); });
     wire(form.btnUpdateAS, this, [this] { btnUpdateASClick(); });
-    wire(form.btnOpening, this, [this] { btnOpeningClick(); });
-    wire(form.btnPwP, this, [this] { btnPwPClick(); });
+    wire(form.btnOpening, this, [this] { btnOpeningClick(); }, OpeningBalanceRight);
+    wire(form.btnPwP, this, [this] { btnPwPClick(); }, PurchaseWithPurchaseRight);
     wire(form.cxButton1, this, [this] { cxButton1Click(); });
     wire(form.cxButton3, this, [this] { cxButton3Click(); });
     wire(button("btnDefault"), this, [this] { btnDefaultClick(); });
@@ -89,13 +96,15 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     QMenu *priceMenu = toolsMenu ? new QMenu("Price Level", toolsMenu) : nullptr;
     if (toolsMenu)
         toolsMenu->addSeparator();
-    const auto command = [this, &form](QMenu *menu, const QString &name, const QString &caption,
-                                       const QKeySequence &key, std::function<void()> run) {
+    // every entry runs through the rights runner with the right its command
+    // declares (empty: none of its own beyond the item window's)
+    const auto command = [&form](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key,
+                                 std::function<void()> run, const QString &right = QString()) {
         auto *a = new QAction(caption, &form);
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, [run] { ui::RunGuarded(run); });
+        rights::Command(a, {right}, std::move(run));
         form.addAction(a);
         if (menu)
             menu->addAction(a);
@@ -111,9 +120,12 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     command(toolsMenu, "PurchaseWithPurchase1", "Purchase With Purchase", QKeySequence(Qt::Key_F7), [this] {
         if (m_form.btnPwP->isEnabled())
             btnPwPClick();
-    });
-    command(toolsMenu, "OpeningBalance1", "Opening Balance", QKeySequence(Qt::Key_F8), [this] { btnOpeningClick(); })
-        ->setVisible(!form.btnOpening->isHidden());
+    }, PurchaseWithPurchaseRight);
+    // the entry's face follows the button's once the window has applied the
+    // rights (TfrmStock::applyCreationSwitches); the right is the command's
+    command(toolsMenu, "OpeningBalance1", "Opening Balance", QKeySequence(Qt::Key_F8), [this] { btnOpeningClick(); },
+            OpeningBalanceRight)
+        ->setVisible(UserHasAccess(OpeningBalanceRight));
     command(toolsMenu, "StockTaxable1", "Stock Taxable", QKeySequence("Ctrl+T"), [this] { StockTaxable1Click(); });
     command(toolsMenu, "FastTracking1", "Fast Tracking", QKeySequence(Qt::Key_F2), [this] {
         if (!refused(CommandRefusal(ItemCommand::FastTracking, CurrentItemFacts(m_form.dm()))))
@@ -242,6 +254,9 @@ void ItemCommands::btnUpdateASClick()
 
 void ItemCommands::btnOpeningClick()
 {
+    // the command's own right, whichever path reached it
+    if (!rights::Allowed(OpeningBalanceRight))
+        return;
     if (refused(CommandRefusal(ItemCommand::OpeningBalance, CurrentItemFacts(m_form.dm()))))
         return;
     RunItemTool(OpeningBalanceWindowName, m_form);
@@ -249,6 +264,8 @@ void ItemCommands::btnOpeningClick()
 
 void ItemCommands::btnPwPClick()
 {
+    if (!rights::Allowed(PurchaseWithPurchaseRight))
+        return;
     if (refused(CommandRefusal(ItemCommand::PurchaseWithPurchase, CurrentItemFacts(m_form.dm()))))
         return;
     RunItemTool(PurchaseWithPurchaseName, m_form);

@@ -3,6 +3,7 @@
 #include "period/UpdateLog.h"
 #include "period/dlg_SalesPreview.h"
 #include "period/dlg_StartSchedule.h"
+#include "shell/WindowCloseRefusal.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Dialogs.h"
@@ -632,6 +633,7 @@ void TdlgStkUpdate::cxButton2Click()
         return;
     }
     ScheduleOn = false;
+    setProperty(CloseRefusalProperty, QVariant());
     pnlSchedule->hide();
     Timer1->stop();
     cxButton2->setText("Start");
@@ -647,11 +649,15 @@ void TdlgStkUpdate::SetSchedule(const QDate &date, const QTime &time)
     lblNextSchedule->setToolTip(time.toString("HH:mm:ss"));
     Timer1->start();
     edtKeyword->setText("UPDATE");
+    // the main window's Switch User and Exit say why they wait
+    setProperty(CloseRefusalProperty, "A Sales Update is scheduled at " + lblNextSchedule->text() +
+                                          ".\r\nStop the schedule in its window before logging off or exiting.");
 }
 
 void TdlgStkUpdate::CancelSchedule()
 {
     ScheduleOn = false;
+    setProperty(CloseRefusalProperty, QVariant());
     edtKeyword->clear();
 }
 

@@ -1,5 +1,8 @@
 #include "PurchaseKind.h"
 
+#include "PurchaseRules.h"
+#include "shell/CommandRights.h"
+
 #include "PurchaseHooks.h"
 #include "dlg_PurchaseDoc.h"
 
@@ -95,6 +98,8 @@ documents::DocumentKind PurchaseKind()
 
 void RegisterPurchaseKind()
 {
+    // the group's read-only right makes the kind's window only show
+    rights::RegisterReadOnlyRight(PurchaseKind().letter, {ReadOnlyCode, ReadOnlyText});
     documents::RegisterKind(PurchaseKind(), std::make_shared<PurchaseHooks>());
 }
 

@@ -1,4 +1,7 @@
 #include "ReceivingKind.h"
+
+#include "ReceivingRules.h"
+#include "shell/CommandRights.h"
 #include "ReceivingItemCosts.h"
 #include "ReceivingPosting.h"
 #include "ReceivingTransit.h"
@@ -232,6 +235,8 @@ void ReceivingHooks::updateTotals(const QString &id, db::Database db)
 
 void RegisterReceivingKind()
 {
+    // the group's read-only right makes the kind's window only show
+    rights::RegisterReadOnlyRight(ReceivingKind().letter, {ReadOnlyCode, ReadOnlyText});
     documents::RegisterKind(ReceivingKind(), std::make_shared<ReceivingPostingHooks>());
     RegisterReceivingItemCosts();
     RegisterTransitAndRetrieval();

@@ -2,6 +2,7 @@
 
 #include "dm_MMUser.h"
 #include "shell/FeatureRegistry.h"
+#include "shell/LoginPassword.h"
 #include "shell/PasswordHash.h"
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
@@ -31,7 +32,7 @@ const QString WrongLoginMessage =
 
 bool IsAdminPassword(const QString &typed)
 {
-    return CheckPasswordHash(typed.toUpper(), ADMIN_PASSWORD_HASH);
+    return CheckPasswordHash(LoginPasswordText(typed), ADMIN_PASSWORD_HASH);
 }
 
 QString LoginDatabaseText(const QString &defaultServer, const QString &databaseServer)

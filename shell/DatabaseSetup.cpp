@@ -1,6 +1,7 @@
 #include "DatabaseSetup.h"
 
 #include "DbUpgrade.h"
+#include "LoginPassword.h"
 #include "PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
@@ -349,5 +350,8 @@ void SetAdminPassword(const QString &registerIni, const QString &password, const
         throw std::runtime_error(QString("%1 does not exist: run the first-run step without --admin-password first.")
                                      .arg(QDir::toNativeSeparators(registerIni))
                                      .toStdString());
-    ini::IniFile(registerIni).writeString("DATABASE", "ADMIN_PASSWORD_HASH", HashPassword(password));
+    // the login compares the capitals of what is typed: the stored hash is of
+    // the same text, so "Secret-9" logs in however its letters are typed
+    // (hashes stored earlier of capitals keep matching)
+    ini::IniFile(registerIni).writeString("DATABASE", "ADMIN_PASSWORD_HASH", HashPassword(LoginPasswordText(password)));
 }

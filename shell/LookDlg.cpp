@@ -169,9 +169,17 @@ QString LookupFilter(const QString &field, const QString &text, const QString &m
     const QString m = match.toUpper();
     if (m == QLatin1String("E"))
         return "UPPER(" + field + ") = " + db::quoted(value);
+    // "%" and "_" typed are searched for as characters, not as wildcards:
+    // each is escaped, as is the escape character itself
+    QString typed = value;
+    typed.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    typed.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    typed.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const bool escaped = typed != value;
+    const QString escape = escaped ? QStringLiteral(" ESCAPE '\\'") : QString();
     if (m == QLatin1String("B"))
-        return "UPPER(" + field + ") LIKE  " + db::quoted(value + "%");
-    return "UPPER(" + field + ") LIKE  " + db::quoted("%" + value + "%");
+        return "UPPER(" + field + ") LIKE  " + db::quoted(typed + "%") + escape;
+    return "UPPER(" + field + ") LIKE  " + db::quoted("%" + typed + "%") + escape;
 }
 
 QString LookupQueryText(const QString &keptSql, const QString &filter, const QString &orderField)
@@ -562,6 +570,15 @@ bool TfrmLookupDlg::edtSearchChrKeyDown(int key, Qt::KeyboardModifiers modifiers
         return true;
     }
     const QString text = edtSearchChr->text();
+    // a text the column cannot hold matches nothing and the engine refuses
+    // it: said at once, naming the box, the rows shown stay
+    if (const db::Field *field = m_dataset->findField(m_searchField);
+        field && field->isString() && field->size() > 0 && text.size() > field->size()) {
+        ui::showError(QStringLiteral("The text in \"Search Characters\" is too long: %1 holds at most %2 characters.")
+                          .arg(columnTitle(m_searchField))
+                          .arg(field->size()));
+        return true;
+    }
     if (m_query) {
         if (text.isEmpty()) {
             m_filter.clear();

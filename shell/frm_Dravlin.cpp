@@ -9,6 +9,8 @@
 #include "NavBar.h"
 #include "Settings.h"
 #include "SiblingPrograms.h"
+#include "WindowCloseRefusal.h"
+#include "CommandRights.h"
 #include "StartWait.h"
 #include "dm_MMGroupAccess.h"
 #include "frm_Term.h"
@@ -633,14 +635,22 @@ void TfrmSystem::ApplyAccessRights()
 
 bool TfrmSystem::PassGate(const FeatureCommand &command)
 {
+    const AdminRule rule = (command.flags & AdminPasses) ? AdminRule::AdminPasses : AdminRule::RightsOnly;
     if (!(command.flags & NoRights)) {
-        const AdminRule rule = (command.flags & AdminPasses) ? AdminRule::AdminPasses : AdminRule::RightsOnly;
         if (!CurrentSession().HasAccess(command.code, rule)) {
             if (!(command.flags & SilentRefusal))
                 ui::showInfo(LevelDenied);
             return false;
         }
     }
+    // the right that hides the command's item is the command's too: a tile,
+    // a menu entry or a shortcut beside the hidden item is refused the same
+    for (const HiddenItem &h : HiddenItems())
+        if (qstrcmp(h.item, command.item) == 0 && !CurrentSession().HasAccess(h.code, rule)) {
+            if (!(command.flags & SilentRefusal))
+                ui::showInfo(LevelDenied);
+            return false;
+        }
     if (!(command.flags & NoTime) && (TimeNow < UserTimeFrom || TimeNow > UserTimeTo)) {
         ui::showInfo(TimeDenied);
         return false;
@@ -764,6 +774,9 @@ QWidget *TfrmSystem::openFeature(const FeatureCommand &command)
     QWidget *window = CreateFeature(command.className);
     if (!window)
         return nullptr;
+    // the window's commands need at least the right its command asked; a
+    // command needing one of its own declares it on itself
+    rights::Declare(window, {command.code});
     m_instances.insert(variable, window);
     const bool modal = command.kind == OpenKind::Modal || command.kind == OpenKind::ModalOnce;
     if (modal) {
@@ -921,7 +934,7 @@ QStringList TfrmSystem::FormOpened() const
 void TfrmSystem::LogOnAsDifferentUser1Click()
 {
     // a run under way in any window finishes first
-    if (ui::RunGuard::refuseWhileAnyRuns())
+    if (ui::RunGuard::refuseWhileAnyRuns() || RefuseWhileAWindowKeepsOpen())
         return;
     if (ui::confirm("Are You Sure To Log Off ?")) {
         // Nothing of this user's work carries over to the next login: every
@@ -991,7 +1004,7 @@ void TfrmSystem::terminate()
 bool TfrmSystem::FormClose()
 {
     // a run under way in any window finishes first
-    if (ui::RunGuard::refuseWhileAnyRuns())
+    if (ui::RunGuard::refuseWhileAnyRuns() || RefuseWhileAWindowKeepsOpen())
         return false;
     if (!ui::confirm("Are You Sure To Exit ?"))
         return false;

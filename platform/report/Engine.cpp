@@ -8,6 +8,8 @@
 #include "platform/db/Field.h"
 #include "platform/report/Barcode.h"
 
+#include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -195,7 +197,15 @@ QImage Engine::imageFile(const QString &path)
     auto it = m_images.constFind(path);
     if (it != m_images.constEnd())
         return *it;
-    QImage img(path);
+    // only a regular file is read: a FIFO or a device named by a template
+    // would hold the layout (or read without end); another is no picture
+    QImage img;
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            img.load(&file, nullptr);
+    }
     m_images.insert(path, img);
     return img;
 }
@@ -224,8 +234,22 @@ struct Engine::Flow {
     };
     std::vector<Agg> aggs;
     std::vector<std::pair<const Element *, QString>> printed;
+    // the detail reports by name (any case), made at the first placement
+    QHash<QString, SubReport *> subReports;
+    bool subReportsIndexed = false;
 
     std::vector<Item> &items() { return eng.m_pages.back().items; }
+
+    SubReport *findSubReport(const QString &name)
+    {
+        if (!subReportsIndexed) {
+            for (SubReport &s : eng.tpl.subReports)
+                if (!subReports.contains(s.name.toLower()))
+                    subReports.insert(s.name.toLower(), &s);
+            subReportsIndexed = true;
+        }
+        return subReports.value(name.toLower());
+    }
 
     void fire(const Band &b)
     {
@@ -349,7 +373,7 @@ struct Engine::Flow {
 
     void runSubReport(const Element &holder, db::Dataset *masterDs, int masterRow, double x)
     {
-        SubReport *sr = eng.tpl.findSubReport(holder.subReport);
+        SubReport *sr = findSubReport(holder.subReport);
         if (!sr)
             throw ReportError(QStringLiteral("Report %1: element \"%2\" names the unknown detail report \"%3\".")
                                   .arg(eng.tpl.name, holder.name, holder.subReport));
@@ -578,7 +602,7 @@ struct Engine::Flow {
 void Engine::layoutPass(int knownPageCount)
 {
     m_pages.clear();
-    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}, {}};
+    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}, {}, {}, false};
     f.pageCount = knownPageCount;
     const Band *detail = nullptr, *summary = nullptr;
     struct Group {

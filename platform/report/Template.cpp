@@ -82,6 +82,27 @@ SubReport *Template::findSubReport(const QString &name)
     return nullptr;
 }
 
+namespace {
+
+// The deepest nesting of detail reports a template may have (a detail report
+// printing one that prints another ... counts each). Real layouts nest two or
+// three; the layout places a nested report inside its holder's band, and a
+// chain of thousands would exhaust the stack.
+constexpr int MaxDetailReportDepth = 32;
+
+// The detail reports by their names (any case), looked up once each rather
+// than by a walk over all of them per element.
+QHash<QString, const SubReport *> subReportsByName(const Template &tpl)
+{
+    QHash<QString, const SubReport *> out;
+    out.reserve(qsizetype(tpl.subReports.size()));
+    for (const SubReport &s : tpl.subReports)
+        out.insert(s.name.toLower(), &s);
+    return out;
+}
+
+} // namespace
+
 // ---- names of the enumerations in the file -----------------------------------
 
 namespace {
@@ -509,9 +530,10 @@ Template templateFromText(const QString &text, const QString &file)
         throw ReportError(QStringLiteral("Report template %1 is empty.").arg(file));
     if (sub)
         throw ReportError(QStringLiteral("Report template %1: detail report \"%2\" has no \"end\".").arg(file, sub->name));
+    const QHash<QString, const SubReport *> reports = subReportsByName(tpl);
     for (auto &b : tpl.bands)
         for (auto &e : b.elements)
-            if (e.kind == ElementKind::SubReport && !tpl.findSubReport(e.subReport))
+            if (e.kind == ElementKind::SubReport && !reports.contains(e.subReport.toLower()))
                 throw ReportError(QStringLiteral("Report template %1: element \"%2\" names the unknown detail report \"%3\".")
                                       .arg(file, e.name, e.subReport));
     checkDetailReportsEnd(tpl, file);
@@ -520,34 +542,70 @@ Template templateFromText(const QString &text, const QString &file)
 
 void checkDetailReportsEnd(const Template &tpl, const QString &name)
 {
-    // Depth-first over the detail reports each one prints: a report met again
-    // while its own bands are being walked holds itself. Walked ones are
-    // remembered, so a template of many reports is walked once.
-    enum class Mark { Walking, Done };
-    QHash<QString, Mark> marks;
-    std::function<void(const SubReport &)> walk = [&](const SubReport &report) {
-        const QString key = report.name.toLower();
-        marks.insert(key, Mark::Walking);
-        for (const Band &b : report.bands)
-            for (const Element &e : b.elements) {
-                if (e.kind != ElementKind::SubReport)
-                    continue;
-                const SubReport *inner = const_cast<Template &>(tpl).findSubReport(e.subReport);
-                if (!inner)
-                    continue;   // the layout names an unknown detail report itself
-                const auto mark = marks.constFind(inner->name.toLower());
-                if (mark == marks.constEnd())
-                    walk(*inner);
-                else if (*mark == Mark::Walking)
+    // Depth-first over the detail reports each one prints, kept on a stack of
+    // our own (a chain of thousands never reaches the call stack): a report
+    // met again while its own bands are being walked holds itself. Each
+    // report's depth (the longest chain of reports it prints, itself
+    // included) is worked out once, and the deepest the template's own bands
+    // start is bounded, so the layout's nesting is too.
+    const QHash<QString, const SubReport *> reports = subReportsByName(tpl);
+    // the detail reports a report's bands print, with the element naming each
+    const auto printed = [&](const std::vector<Band> &bands) {
+        std::vector<std::pair<const SubReport *, const Element *>> out;
+        for (const Band &b : bands)
+            for (const Element &e : b.elements)
+                if (e.kind == ElementKind::SubReport)
+                    if (const SubReport *inner = reports.value(e.subReport.toLower()))
+                        out.emplace_back(inner, &e);
+        return out;
+    };
+    QHash<const SubReport *, int> depth;   // walked; -1 while being walked
+    struct Step {
+        const SubReport *report;
+        std::vector<std::pair<const SubReport *, const Element *>> inner;
+        size_t next = 0;
+        int deepest = 0;
+    };
+    const auto walk = [&](const SubReport *start) {
+        std::vector<Step> stack;
+        depth.insert(start, -1);
+        stack.push_back({start, printed(start->bands)});
+        while (!stack.empty()) {
+            Step &top = stack.back();
+            if (top.next < top.inner.size()) {
+                const auto [inner, element] = top.inner[top.next++];
+                const auto known = depth.constFind(inner);
+                if (known == depth.constEnd()) {
+                    depth.insert(inner, -1);
+                    const std::vector<std::pair<const SubReport *, const Element *>> innerReports = printed(inner->bands);
+                    stack.push_back({inner, innerReports});
+                } else if (*known < 0) {
                     throw ReportError(QStringLiteral("Report template %1: the detail report \"%2\" prints itself "
                                                      "(element \"%3\" of \"%4\").")
-                                          .arg(name, inner->name, e.name, report.name));
+                                          .arg(name, inner->name, element->name, top.report->name));
+                } else {
+                    top.deepest = std::max(top.deepest, *known);
+                }
+                continue;
             }
-        marks.insert(key, Mark::Done);
+            const int mine = top.deepest + 1;
+            depth.insert(top.report, mine);
+            stack.pop_back();
+            if (!stack.empty())
+                stack.back().deepest = std::max(stack.back().deepest, mine);
+        }
     };
     for (const SubReport &report : tpl.subReports)
-        if (!marks.contains(report.name.toLower()))
-            walk(report);
+        if (!depth.contains(&report))
+            walk(&report);
+    int deepest = 0;
+    for (const auto &[inner, element] : printed(tpl.bands))
+        deepest = std::max(deepest, depth.value(inner));
+    if (deepest > MaxDetailReportDepth)
+        throw ReportError(QStringLiteral("Report template %1: detail reports nest %2 deep; at most %3 are allowed.")
+                              .arg(name)
+                              .arg(deepest)
+                              .arg(MaxDetailReportDepth));
 }
 
 Template loadTemplate(const QString &path)

@@ -118,13 +118,16 @@ void TDBNavigator::BtnClick(Button kind)
     // the value being typed belongs to the record the command acts on
     if (kind != Cancel && !ui::UpdatePendingEditors(window()))
         return;
+    // the window's refusal of the command comes before the command's question
+    if (beforeAction && !ui::RunGuarded([&] { beforeAction(kind); })) {
+        UpdateButtons();
+        return;
+    }
     if (kind == Delete && ConfirmDelete
         && ui::Dialogs::instance().message(ui::DeleteRecordQuestion, ui::MsgType::Confirmation, ui::Yes | ui::No,
                                            QString(), ui::No) != ui::Yes)
         return;
     const bool done = ui::RunGuarded([&] {
-        if (beforeAction)
-            beforeAction(kind);
         switch (kind) {
         case First: ds->first(); break;
         case Prior: ds->prior(); break;

@@ -11,6 +11,8 @@
 #include "shell/frm_MasterFile.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/UnsavedRecords.h"
+#include "period/dlg_StartSchedule.h"
+#include "period/dlg_StkUpdate.h"
 #include "stocktake/frm_StockTake.h"
 #include "tests/support/EveryWindow.h"
 
@@ -200,6 +202,42 @@ TEST_F(WindowCloseTest, SwitchUserEndsOnlyWithEveryWindowClosed)
     EXPECT_TRUE(window->mdi()->children().isEmpty());
     EXPECT_EQ(window->instance("frmStoreGroup"), nullptr);
     RegisterFeature("TdlgPassword", WindowFactory());
+}
+
+// A scheduled Sales Update keeps its window open: Switch User and Exit are
+// refused with the reason, before any question, and the user stays logged in;
+// the schedule stopped, Switch User asks again.
+TEST_F(WindowCloseTest, SwitchUserAndExitSayWhyAScheduledSalesUpdateKeepsThem)
+{
+    grant({"POSPST"});
+    QPointer<TdlgStkUpdate> update = qobject_cast<TdlgStkUpdate *>(window->RunCommand("Salesupdate1Click"));
+    ASSERT_TRUE(update);
+    TdlgStartSchedule::closePauseMs = 0;
+    QTimer::singleShot(0, [&] { update->findChild<TdlgStartSchedule *>()->bbtnOK->click(); });
+    update->cxButton2Click();   // Start, the schedule dialog's OK
+    ASSERT_TRUE(update->ScheduleOn);
+    update->Timer1->stop();
+    const QString next = update->lblNextSchedule->text();
+    for (const auto &[name, command] : std::vector<std::pair<QString, std::function<void()>>>{
+             {"Switch User", [&] { window->LogOnAsDifferentUser1Click(); }}, {"Exit", [&] { window->close(); }}}) {
+        SCOPED_TRACE(name.toStdString());
+        env.dialogs().clear();
+        command();
+        settle();
+        ASSERT_EQ(env.dialogs().texts().size(), 1) << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_TRUE(env.dialogs().last().startsWith("A Sales Update is scheduled at " + next + "."))
+            << env.dialogs().last().toStdString();
+        EXPECT_TRUE(update && update->isVisible());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(CurrentSession().UserCode(), "U1");
+    }
+    update->cxButton2Click();   // Stop
+    env.dialogs().clear();
+    env.dialogs().answer(ui::No);   // "Are You Sure To Log Off ?"
+    window->LogOnAsDifferentUser1Click();
+    EXPECT_EQ(env.dialogs().texts(), QStringList{"Are You Sure To Log Off ?"});
+    update->close();
+    settle();
 }
 
 } // namespace

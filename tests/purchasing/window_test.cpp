@@ -107,3 +107,78 @@ TEST_F(PurchaseWindowTest, OrderByIsTypedOnlyByAUserWithoutItemLinks)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// A group holding READPO sees held orders and changes none of them, by any
+// path: the navigators' new, edit and delete (buttons and menu entries),
+// Erase and Back (buttons and menu entries), Paste. Each is refused with the
+// right's words and the order, its lines and the numbering stay as they were.
+TEST_F(PurchaseWindowTest, AReadOnlyWindowChangesNoOrderByAnyPath)
+{
+    addSupplier();
+    addItem("A1");
+    addItem("A2");
+    TfrmPurchase *form = open({"PURCHA", "HOLDDC", "CANCDC", "POSTDC"});
+    ASSERT_NE(form, nullptr);
+    const QString held = order(*form, {"A1", "A2"});
+    const QString erased = order(*form, {"A1"});
+    setStatus(erased, "T");
+    window->CloseAllForm1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    grant({"READPO"});
+    form = open();
+    ASSERT_NE(form, nullptr);
+    const auto stored = [&] {
+        QStringList rows;
+        for (const db::Row &r : db::rows(stk(), "SELECT S_ID, S_STATUS, S_REMARK, S_SUPPLIER FROM STK_MLEDGER ORDER BY S_ID"))
+            rows << r.at(0).toString().trimmed() + " " + r.at(1).toString() + " " + r.at(2).toString() + " " +
+                        r.at(3).toString().trimmed();
+        rows << "lines " + QString::number(lineCount(held)) + "/" + QString::number(lineCount(erased));
+        rows << "reference " + db::scalar(stk(), "SELECT MAX(S_REFNO) FROM STK_MLEDGER").toString();
+        return rows;
+    };
+    const QStringList before = stored();
+    const auto show = [&](const QString &id, int folder) {
+        form->lvStockMainOL->setCurrentRow(folder);
+        form->lvStockMainOLSelectItem(folder);
+        form->dmPurchase().tblMLedger().locate("S_ID", id);
+        form->dmPurchase().CurrentId = id;
+        form->ApplyLineGridEditability();
+    };
+    const auto action = [&](const char *name) { return form->findChild<QAction *>(name); };
+    struct Path {
+        const char *name;
+        QString id;
+        int folder;
+        std::function<void()> run;
+    };
+    const int hold = int(documents::Folder::Hold), erasedFolder = int(documents::Folder::Erased);
+    const std::vector<Path> paths{
+        {"navigator +", held, hold, [&] { form->wwDBNavigator1->BtnClick(TDBNavigator::Insert); }},
+        {"Navigator > Insert", held, hold, [&] { action("Insert1")->trigger(); }},
+        {"navigator edit", held, hold, [&] { form->wwDBNavigator1->BtnClick(TDBNavigator::Edit); }},
+        {"Navigator > Edit", held, hold, [&] { action("Edit1")->trigger(); }},
+        {"line navigator delete", held, hold, [&] { form->wwDBNavigator33->BtnClick(TDBNavigator::Delete); }},
+        {"line navigator +", held, hold, [&] { form->wwDBNavigator33->BtnClick(TDBNavigator::Insert); }},
+        {"Erase button", held, hold, [&] { form->bbtnTrash1->click(); }},
+        {"Process > Erase", held, hold, [&] { form->Erase1->trigger(); }},
+        {"Back button", erased, erasedFolder, [&] { form->bbtnHold1->click(); }},
+        {"Process > Back", erased, erasedFolder, [&] { form->Back1->trigger(); }},
+        {"Paste Details", held, hold, [&] { form->Paste2->setEnabled(true); form->Paste2->trigger(); }},
+    };
+    for (const Path &path : paths) {
+        SCOPED_TRACE(path.name);
+        show(path.id, path.folder);
+        env.dialogs().clear();
+        for (int i = 0; i < 4; ++i)
+            env.dialogs().answer(ui::Yes);
+        path.run();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(env.dialogs().texts().value(0), "Access Denied -> Purchase Order Read-Only.")
+            << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_EQ(stored(), before);
+        for (db::Dataset *ds : {static_cast<db::Dataset *>(&form->dmPurchase().tblMLedger()),
+                                static_cast<db::Dataset *>(&form->dmPurchase().tblSLedger())})
+            if (ds->active() && ds->inEditMode())
+                ds->cancel();
+    }
+}

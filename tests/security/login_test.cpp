@@ -6,10 +6,12 @@
 #include "shell/frm_FileMain.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/UserLinkFilter.h"
+#include "shell/DatabaseSetup.h"
 #include "shell/uni_Cipher.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -53,6 +55,29 @@ TEST_F(LoginTest, AdministratorIsCheckedAgainstTheSettingInAnyCase)
     EXPECT_EQ(lastLogin(), "CLERK1");
     TdlgPassword next;
     EXPECT_EQ(next.edtLogInUser->text(), "CLERK1");
+}
+
+// The set-up step's administrator password with small letters logs in as
+// typed into the login window (its box types capitals); a wrong one does not.
+TEST_F(LoginTest, TheSetUpStepsAdministratorPasswordLogsInAsTyped)
+{
+    const QString reg = env.path("Register.ini");
+    SetAdminPassword(reg, "Secret-9", "Secret-9");
+    ADMIN_PASSWORD_HASH = ini::IniFile(reg).readString("DATABASE", "ADMIN_PASSWORD_HASH", QString());
+    const auto typedLogin = [](const char *password) {
+        TdlgPassword dialog;
+        dialog.show();
+        dialog.edtLogInUser->setText("SYSDBA");
+        dialog.edtLogInPassword->clear();
+        dialog.edtLogInPassword->setFocus();
+        QTest::keyClicks(dialog.edtLogInPassword, password);
+        dialog.bbtnOK->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    EXPECT_FALSE(typedLogin("Secret-8"));
+    EXPECT_EQ(env.dialogs().texts(), QStringList{WrongLogin});
+    EXPECT_TRUE(typedLogin("Secret-9"));
+    EXPECT_EQ(window->UserGroup, "XXXXXX");
 }
 
 TEST_F(LoginTest, PlainAndEncodedStoredPasswordsBothLogIn)

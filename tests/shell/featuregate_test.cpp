@@ -112,7 +112,8 @@ TEST_F(MainWindowFixture, GateMessagesInOrder)
         {"biStoreDetailClick", {}, 2000, 0, "<none>"},               // refused without a message
         {"biCustomerPointAdjustClick", {"POINTC"}, 2000, 0, Level},  // gate is DELIVE
         {"biStockTakePreparationClick", {"PREPAR"}, 2000, 0, Level}, // gate is STOCKT
-        {"biProductStoreReOrderClick", {}, 5000, 0, ""},             // no gate at all
+        {"biProductStoreReOrderClick", {"STKORD"}, 5000, 0, ""},     // no gate but the item's right
+        {"biProductStoreReOrderClick", {}, 5000, 0, Level},          // the item's right, asked by the command
     };
     int n = 0;
     for (const Case &c : cases) {

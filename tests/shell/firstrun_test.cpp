@@ -224,7 +224,7 @@ TEST(FirstRun, TheAdministratorsPasswordIsKeptAsItsHashOnly)
     EXPECT_FALSE(QFileInfo::exists(env.path("none/Register.ini")));
 
     SetAdminPassword(reg, "Secret-9", "Secret-9");
-    EXPECT_TRUE(CheckPasswordHash("Secret-9", stored()));
+    EXPECT_TRUE(CheckPasswordHash("SECRET-9", stored())) << "the text the login compares";
     EXPECT_FALSE(CheckPasswordHash("DOVRELINT", stored()));
     QFile file(reg);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -217,6 +217,54 @@ TEST_F(LookupTest, QuotesAndMatchMethodsReachTheServerSafely)
     EXPECT_EQ(currentCode(q), "A03");
 }
 
+// "%" and "_" typed are the characters, not wildcards, in both match
+// methods that use LIKE; a text longer than the column is refused naming
+// the box, and the rows shown stay.
+TEST_F(LookupTest, PercentAndUnderscoreAreSearchedAsTypedAndALongTextIsRefused)
+{
+    for (const auto &[code, desc] : {std::pair{"C01", "50% Off"}, {"C02", "5000 Off"}, {"C03", "A_B\\x"}, {"C04", "AXBXx"}})
+        db::execSql(db, "INSERT INTO LKP_ITEM (M_CODE, M_DESC, M_ACTIVE) VALUES (?, ?, 'T')", {code, desc});
+    db::Query q(db, "Select * From LKP_ITEM");
+    q.open();
+    TLookupDialog lookup;
+    lookup.LookupTable = &q;
+    lookup.DefaultFieldSearch = "M_DESC";
+    struct Search {
+        const char *typed;
+        bool begin;
+        QStringList codes;
+    };
+    const std::vector<Search> searches{{"50%", false, {"C01"}}, {"50%", true, {"C01"}}, {"_", false, {"C03"}},
+                                       {"a_b", true, {"C03"}},  {"b\\", false, {"C03"}}, {"0 o", false, {"C02"}}};
+    QStringList seen, shownAfterRefusal;
+    int rowsBefore = -1;
+    drive(lookup, [&](TfrmLookupDlg &w) {
+        for (const Search &search : searches) {
+            (search.begin ? w.rbBegin : w.rbPartial)->click();
+            w.edtSearchChr->clear();
+            typeText(w.edtSearchChr, search.typed);
+            pressKey(w.edtSearchChr, Qt::Key_Return);
+            QStringList codes;
+            for (q.first(); !q.eof(); q.next())
+                codes << currentCode(q);
+            codes.sort();
+            seen << QString(search.typed) + (search.begin ? " begin: " : " partial: ") + codes.join(',');
+            EXPECT_EQ(codes, search.codes) << search.typed;
+        }
+        rowsBefore = q.recordCount();
+        const QString sql = q.sql();
+        w.edtSearchChr->clear();
+        typeText(w.edtSearchChr, QString(51, 'x'));
+        pressKey(w.edtSearchChr, Qt::Key_Return);
+        EXPECT_EQ(q.sql(), sql);
+        EXPECT_EQ(q.recordCount(), rowsBefore);
+        EXPECT_TRUE(w.isVisible());
+    });
+    EXPECT_FALSE(lookup.Execute());
+    EXPECT_EQ(env.dialogs().texts(),
+              QStringList{"The text in \"Search Characters\" is too long: Description holds at most 50 characters."});
+}
+
 TEST_F(LookupTest, ChangingTheTextOrMethodFiltersAgainInsteadOfChoosing)
 {
     db::Query q(db, "Select * From LKP_ITEM");

@@ -19,6 +19,10 @@ inline QStringList EveryCommandCode()
     for (const FeatureCommand &c : FeatureCommands())
         if (c.code && *c.code && !codes.contains(c.code))
             codes << c.code;
+    // the rights that hide an item, which its command asks too
+    for (const HiddenItem &h : HiddenItems())
+        if (!codes.contains(h.code))
+            codes << h.code;
     return codes;
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -26,6 +27,10 @@
 #include <QRegularExpression>
 #include "platform/db/Sql.h"
 #include <QTemporaryDir>
+#include <future>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace report;
 
@@ -263,6 +268,41 @@ TEST_F(RenderTest, BadBarcodeDataIsShownInsteadOfBars)
     EXPECT_EQ(eanCheckDigit(u"7351353"), 7);
     EXPECT_EQ(eanCheckDigit(u"73513X3"), -1);
     EXPECT_EQ(eanCheckDigit(u""), -1);
+}
+
+// An image element names a FIFO (or a folder): the layout reads no
+// picture from it and goes on; it does not wait for a writer.
+TEST_F(RenderTest, AnImageIsReadOnlyFromARegularFile)
+{
+    add("M1", "K", 1, "note");
+    db::Table t(db, "RPT_GROUP");
+    t.setIndexFieldNames("M_CODE");
+    t.open();
+    const QString fifo = pdf("picture.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Template tpl;
+    tpl.name = "Pictures";
+    std::vector<Element> elements;
+    for (const auto &[name, path] : {std::pair{"ppFifo", fifo}, {"ppFolder", QFileInfo(fifo).absolutePath()}}) {
+        Element image;
+        image.kind = ElementKind::Image;
+        image.name = name;
+        image.file = path;
+        image.x = 0, image.y = 0, image.width = 20, image.height = 10;
+        elements.push_back(image);
+    }
+    elements.push_back(field("ppCode", "M_CODE", 30, 25));
+    tpl.bands.push_back(band(BandKind::Detail, 12, elements));
+    Report r(tpl, &t);
+    std::future<size_t> laid = std::async(std::launch::async, [&] { return r.engine().pages().size(); });
+    if (laid.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // let the layout's open of the FIFO return, so the test ends
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        ADD_FAILURE() << "the layout waited on the FIFO";
+    }
+    EXPECT_EQ(laid.get(), 1u);
 }
 
 TEST_F(RenderTest, StretchingMemoPushesTheRestOfItsBandAndTheNextRows)

@@ -199,6 +199,40 @@ TEST(TemplateFile, BadFilesGiveAnErrorNamingTheFileAndTheFault)
     }
 }
 
+// Detail reports nested in a chain (no cycle): as deep as real layouts
+// nest they load; deeper ones are refused when read, naming the template
+// and the depth, a chain of twenty thousand as quickly as a short one.
+TEST(TemplateFile, DetailReportsNestedTooDeepAreRefusedWhenRead)
+{
+    QTemporaryDir dir;
+    const auto chain = [&](int depth) {
+        QString text = "report name=X\nband kind=detail\n  subreport name=s0 report=L1\n";
+        for (int i = 1; i <= depth; ++i) {
+            text += QString("detailreport name=L%1 dataset=D\n  band kind=detail\n").arg(i);
+            if (i < depth)
+                text += QString("    subreport name=s%1 report=L%2\n").arg(i).arg(i + 1);
+            text += "end\n";
+        }
+        const QString path = dir.path() + QString("/Chain%1.rtm").arg(depth);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        return path;
+    };
+    EXPECT_EQ(loadTemplate(chain(32)).subReports.size(), 32u);
+    for (int depth : {33, 20000}) {
+        const QString path = chain(depth);
+        try {
+            loadTemplate(path);
+            ADD_FAILURE() << "accepted a nesting of " << depth;
+        } catch (const ReportError &e) {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString("detail reports nest %1 deep").arg(depth)))
+                << e.message().toStdString();
+        }
+    }
+}
+
 TEST(TemplateFile, MissingOrBinaryFileIsReported)
 {
     QTemporaryDir dir;
