@@ -93,6 +93,23 @@ ServerConnectionError::ServerConnectionError(Kind kind, const QString &engineTex
 namespace {
 CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds);
 thread_local std::vector<RunOutcome> t_noted;
+std::mutex g_cutMutex;
+CommitCut g_commitCut = CommitCut::None;
+QString g_cutCovering;   // the connect text of the database the cut commit covers
+CutMeanwhile g_cutMeanwhile;   // a test's write between the cut and the look
+
+void runCutMeanwhile(const CommitOutcomeUnknown &cut)
+{
+    CutMeanwhile meanwhile;
+    {
+        std::lock_guard<std::mutex> lock(g_cutMutex);
+        if (g_commitCut != CommitCut::None)
+            return;   // the cut is still to come
+        meanwhile = std::exchange(g_cutMeanwhile, {});
+    }
+    if (meanwhile)
+        meanwhile(cut);
+}
 } // namespace
 
 void noteOutcome(const RunOutcome &outcome)
@@ -125,6 +142,7 @@ CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds)
         targets << part.path;
     if (targets.isEmpty())
         return CommitOutcome::NotKnown;
+    runCutMeanwhile(*cut);
     const Login &login = adminLogin();
     QElapsedTimer waited;
     waited.start();
@@ -151,6 +169,10 @@ CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds)
             switch (provenFate(cut->proof(), login.user, login.password)) {
             case TransactionFate::Committed: return CommitOutcome::Committed;
             case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
+            case TransactionFate::Unclear:
+                // another user wrote a row of the run's since: nothing more
+                // will tell (the engine marks an undone transaction committed)
+                return CommitOutcome::NotKnown;
             default: break;   // a database not read yet: asked again
             }
             break;
@@ -229,17 +251,13 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
     }
 }
 
-namespace {
-std::mutex g_cutMutex;
-CommitCut g_commitCut = CommitCut::None;
-QString g_cutCovering;   // the connect text of the database the cut commit covers
-}
 
-void cutNextCommit(CommitCut at, const Database &covering)
+void cutNextCommit(CommitCut at, const Database &covering, CutMeanwhile meanwhile)
 {
     std::lock_guard<std::mutex> lock(g_cutMutex);
     g_commitCut = at;
     g_cutCovering = covering.isValid() ? covering.databaseName() : QString();
+    g_cutMeanwhile = std::move(meanwhile);
 }
 
 CommitCut takeCommitCut(const std::vector<Database> &connections)

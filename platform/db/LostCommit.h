@@ -14,6 +14,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Limbo.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -183,7 +184,11 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
 // (A cut between the phases, parts left in limbo, needs the connections
 // gone with it: the server-kill probes and the limbo tests cover it.)
 // (CommitCut is declared in Limbo.h.)
-void cutNextCommit(CommitCut at, const Database &covering);
+// `meanwhile` runs between the cut and the first look at what became of the
+// commit (another user's write in between), given the cut.
+class CommitOutcomeUnknown;
+using CutMeanwhile = std::function<void(const CommitOutcomeUnknown &)>;
+void cutNextCommit(CommitCut at, const Database &covering, CutMeanwhile meanwhile = {});
 // The cut the commit of a transaction over these connections takes (and
 // clears it).
 CommitCut takeCommitCut(const std::vector<Database> &connections);
