@@ -190,6 +190,35 @@ bool hasCode(const ISC_STATUS *v, ISC_STATUS code)
     return false;
 }
 
+// The operating system's error number the engine passed on (0: none).
+long systemError(const ISC_STATUS *v)
+{
+    for (int i = 0; v[i] != isc_arg_end;) {
+        if (v[i] == isc_arg_unix)
+            return long(v[i + 1]);
+        i += v[i] == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
+// The engine could not read or write a file of its own (the database, a
+// sort or temporary file, a shadow): a disk full, or another failure of
+// the disk or the files.
+bool engineIoFailure(const ISC_STATUS *v)
+{
+    // a database file that is not there, or not this user's to open, is a
+    // wrong path or setting, told in the engine's words as before
+    const long os = systemError(v);
+    if (os == ENOENT || os == EACCES || os == ENOTDIR)
+        return false;
+    for (const ISC_STATUS code : {isc_io_error, isc_io_read_err, isc_io_write_err, isc_io_create_err,
+                                  isc_io_open_err, isc_io_close_err, isc_io_access_err, isc_io_32bit_exceeded_err,
+                                  isc_sort_err, isc_sort_mem_err})
+        if (hasCode(v, code))
+            return true;
+    return false;
+}
+
 // The table a statement writes (or locks), for the lock-wait message.
 QString targetTable(const QString &sql)
 {
@@ -787,6 +816,117 @@ bool ServerCall::silenced()
     return false;
 }
 
+// ---- calls while a window keeps answering --------------------------------------
+
+namespace {
+thread_local std::function<void()> t_callPump;
+thread_local bool t_inPumpedCall = false;
+
+// The one thread the calls of a pumping thread run on, in turn.
+class CallWorker {
+public:
+    static CallWorker &instance()
+    {
+        static CallWorker *const worker = new CallWorker;   // never destroyed: its thread outlives main
+        return *worker;
+    }
+    void post(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.erase(m_jobs.begin());
+            }
+            job();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::function<void()>> m_jobs;
+    bool m_started = false;
+};
+} // namespace
+
+void setCallPump(std::function<void()> pump)
+{
+    t_callPump = std::move(pump);
+}
+
+bool detail::pumpsCalls()
+{
+    return t_callPump && !t_inPumpedCall && !g_released;
+}
+
+void detail::runPumped(const std::function<void()> &call)
+{
+    struct Job {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr error;
+    };
+    auto job = std::make_shared<Job>();
+    // The call may use this thread's status object (taken before it): a
+    // call made from inside the pump gets another one meanwhile.
+    ThrowStatusWrapper *const callers = t_status;
+    t_status = nullptr;
+    t_inPumpedCall = true;
+    CallWorker::instance().post([job, &call] {
+        std::exception_ptr error;
+        try {
+            call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->error = error;
+        job->finished = true;
+        job->done.notify_all();
+    });
+    std::exception_ptr pumpError;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(job->mutex);
+            if (job->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return job->finished; }))
+                break;
+        }
+        // the call goes on whatever the pump does: it refers to this
+        // thread's frames, which stay until it has ended
+        if (!pumpError && t_callPump) {
+            try {
+                t_callPump();
+            } catch (...) {
+                pumpError = std::current_exception();
+            }
+        }
+    }
+    if (t_status) {
+        t_status->dispose();
+        delete t_status;
+    }
+    t_status = callers;
+    t_inPumpedCall = false;
+    if (job->error)
+        std::rethrow_exception(job->error);
+    if (pumpError)
+        std::rethrow_exception(pumpError);
+}
+
 void setNetworkWait(int seconds)
 {
     g_networkWait = std::max(0, seconds);
@@ -830,6 +970,13 @@ void raise(const IStatus *failed, const QString &sql)
     // gone: the program's own, the library's to the log
     if (ServerCall::silenced())
         throw ServerConnectionError(ServerConnectionError::Kind::Silent, text, sqlcode, gds);
+    // the engine's files could not be read or written (a disk full above
+    // all): what was not saved and what to do, the engine's words to the log
+    if (engineIoFailure(vector)) {
+        const bool full = systemError(vector) == ENOSPC || text.contains(QLatin1String("No space left"));
+        qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss") << "Database server's files:" << text;
+        throw DbError(full ? DiskFullText : DiskErrorText, sqlcode, sqlcode, gds);
+    }
     // the engine found its own files damaged ("internal Firebird consistency
     // check", then "can't continue after bugcheck"): nothing a user can do
     // but call the administrator, whom the log gives the engine's words
@@ -1389,10 +1536,10 @@ void Transaction::commit(CommitCut cut)
     ServerCall watch(m_attachments);
     try {
         if (distributed()) {
-            m_handle->prepare(status(), 0, nullptr);   // the library records every part
+            onServer(m_attachments, [&] { m_handle->prepare(status(), 0, nullptr); });   // the library records every part
             prepared = true;
         }
-        m_handle->commit(status());   // releases the handle
+        onServer(m_attachments, [&] { m_handle->commit(status()); });   // releases the handle
         m_handle = nullptr;
     } catch (const FbException &e) {
         const DbError error = errorOf(e.getStatus());
@@ -1878,8 +2025,10 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
             ThrowStatusWrapper *st = status();
             const bool output = !m_columns.empty();
             callStarts();
-            m_handle->execute(st, transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
-                              output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
+            onServer(m_attachment, [&] {
+                m_handle->execute(status(), transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
+                                  output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
+            });
             if (returned) {
                 returned->clear();
                 for (const Column &c : m_columns)
@@ -1901,8 +2050,10 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
         ServerCall watch(m_attachment);
         try {
             callStarts();
-            IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
-                                                  m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
+            IResultSet *rs = onServer(m_attachment, [&] {
+                return m_handle->openCursor(status(), transaction, m_inMeta,
+                                            m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
+            });
             auto cursor = std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
             cursor->m_values = values;
             cursor->m_longestCallMs = callElapsedMs();
@@ -1978,7 +2129,9 @@ bool Cursor::fetchRaw()
         ServerCall watch(m_statement.attachment());
         try {
             callStarts(m_longestCallMs);
-            const bool got = m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;
+            const bool got = onServer(m_statement.attachment(), [&] {
+                return m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;
+            });
             m_longestCallMs = callElapsedMs();
             if (got) {
                 ++m_fetched;

@@ -20,7 +20,10 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace Firebird {
@@ -151,13 +154,34 @@ private:
     ServerCall *m_previous = nullptr;
 };
 
+// A thread whose window must keep answering while it waits on the
+// database (a run under ui::RunGuard) sets a pump: from then on each call
+// into the client library it makes runs on a thread of its own, while this
+// one lets events through the pump at least every 100 ms (a call made from
+// inside the pump runs at once). An empty pump ends it.
+void setCallPump(std::function<void()> pump);
+
+namespace detail {
+bool pumpsCalls();
+void runPumped(const std::function<void()> &call);
+} // namespace detail
+
 // Runs one call into the client library under the watch; `on` is the
 // attachment (or the attachments) the call waits on.
 template <class On, class Call>
 decltype(auto) onServer(const On &on, Call &&call)
 {
     ServerCall watch(on);
-    return call();
+    using Result = decltype(call());
+    if (!detail::pumpsCalls())
+        return call();
+    if constexpr (std::is_void_v<Result>) {
+        detail::runPumped([&] { call(); });
+    } else {
+        std::optional<Result> result;
+        detail::runPumped([&] { result.emplace(call()); });
+        return Result(std::move(*result));
+    }
 }
 
 // ---- transactions -------------------------------------------------------------

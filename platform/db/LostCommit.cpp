@@ -37,6 +37,15 @@ const QString DatabaseDamagedText = QStringLiteral(
     "Nothing more should be written to it: close the program on every computer and ask the administrator to "
     "repair the database (validate, mend, backup and restore it with the database engine's tools).");
 
+const QString DiskFullText = QStringLiteral(
+    "Disk Full !\r\nThe disk holding the database is full, so this change was not saved: nothing of it was kept. "
+    "Ask the administrator to free space on the database server's disk (or move the database's temporary files); "
+    "then make the change again.");
+const QString DiskErrorText = QStringLiteral(
+    "Disk Error !\r\nThe database engine could not read or write the database's files, so this change was not "
+    "saved: nothing of it was kept. Ask the administrator to look at the database server's disk and the "
+    "database's files (the program's log has the engine's words); then make the change again.");
+
 namespace {
 // Once the databases told: the line before the run's own text.
 const QString CompletedAfterLostCommitLine = QStringLiteral(

@@ -93,6 +93,10 @@ extern const QString NetworkSilentText;       // "Connection Lost !\r\n... did n
 // The engine reports its own files damaged (a consistency check): the
 // administrator's repair (README: validate, mend, backup and restore).
 extern const QString DatabaseDamagedText;     // "Database Damaged !\r\n..."
+// The engine could not write or read its files: the disk holding them is
+// full, or another failure of that disk or its files. What ran was not saved.
+extern const QString DiskFullText;            // "Disk Full !\r\n..."
+extern const QString DiskErrorText;           // "Disk Error !\r\n..."
 
 // The commit failed with `cause`, `prepared` telling whether every database
 // had finished the first phase: whether its outcome is unknown (else it was
