@@ -821,6 +821,13 @@ bool ServerCall::silenced()
 namespace {
 thread_local std::function<void()> t_callPump;
 thread_local bool t_inPumpedCall = false;
+struct PumpedJob {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::exception_ptr error;
+};
+thread_local std::shared_ptr<PumpedJob> t_pumpedJob;   // the call the pump waits on
 
 // The one thread the calls of a pumping thread run on, in turn.
 class CallWorker {
@@ -872,15 +879,19 @@ bool detail::pumpsCalls()
     return t_callPump && !t_inPumpedCall && !g_released;
 }
 
+void detail::awaitPumpedCall()
+{
+    if (!t_inPumpedCall || !t_pumpedJob)
+        return;
+    const std::shared_ptr<PumpedJob> job = t_pumpedJob;
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->done.wait(lock, [&] { return job->finished; });
+}
+
 void detail::runPumped(const std::function<void()> &call)
 {
-    struct Job {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        std::exception_ptr error;
-    };
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<PumpedJob>();
+    t_pumpedJob = job;
     // The call may use this thread's status object (taken before it): a
     // call made from inside the pump gets another one meanwhile.
     ThrowStatusWrapper *const callers = t_status;
@@ -921,6 +932,7 @@ void detail::runPumped(const std::function<void()> &call)
     }
     t_status = callers;
     t_inPumpedCall = false;
+    t_pumpedJob.reset();
     if (job->error)
         std::rethrow_exception(job->error);
     if (pumpError)

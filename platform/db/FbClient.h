@@ -164,6 +164,9 @@ void setCallPump(std::function<void()> pump);
 namespace detail {
 bool pumpsCalls();
 void runPumped(const std::function<void()> &call);
+// A call made from inside the pump waits for the call the pump waits on:
+// never two calls of this thread's at once.
+void awaitPumpedCall();
 } // namespace detail
 
 // Runs one call into the client library under the watch; `on` is the
@@ -173,8 +176,10 @@ decltype(auto) onServer(const On &on, Call &&call)
 {
     ServerCall watch(on);
     using Result = decltype(call());
-    if (!detail::pumpsCalls())
+    if (!detail::pumpsCalls()) {
+        detail::awaitPumpedCall();
         return call();
+    }
     if constexpr (std::is_void_v<Result>) {
         detail::runPumped([&] { call(); });
     } else {

@@ -358,7 +358,7 @@ TEST(RunGuardTest, ARunWaitingOnTheDatabaseLetsEventsThrough)
         "WHILE (DATEDIFF(MILLISECOND FROM S TO CAST('NOW' AS TIMESTAMP)) < 1500) DO S = S; END";
     LoopDialog dialog;
     dialog.show();
-    int ticks = 0, longestGapMs = 0;
+    int ticks = 0, longestGapMs = 0, nested = 0;
     QElapsedTimer sinceTick;
     QTimer clock;
     QObject::connect(&clock, &QTimer::timeout, [&] {
@@ -373,9 +373,12 @@ TEST(RunGuardTest, ARunWaitingOnTheDatabaseLetsEventsThrough)
         QTimer::singleShot(300, [&] {
             dialog.close();                                  // refused
             QTest::mouseClick(dialog.start, Qt::LeftButton); // off during the run
+            // a read made meanwhile (a grid painting) waits for the call
+            nested = db::scalar(db, "SELECT COUNT(*) FROM RDB$DATABASE").toInt();
         });
         db::exec(db, longStatement);
     }
+    EXPECT_EQ(nested, 1) << "a read made while the run waited";
     EXPECT_GE(ticks, 8) << "the window did not answer during the statement";
     EXPECT_LT(longestGapMs, 500) << "events waited " << longestGapMs << " ms";
     EXPECT_TRUE(dialog.isVisible()) << "the window closed during the run";
