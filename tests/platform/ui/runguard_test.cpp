@@ -373,17 +373,23 @@ TEST(RunGuardTest, ARunWaitingOnTheDatabaseLetsEventsThrough)
         QTimer::singleShot(300, [&] {
             dialog.close();                                  // refused
             QTest::mouseClick(dialog.start, Qt::LeftButton); // off during the run
-            // a read made meanwhile (a grid painting) waits for the call
-            nested = db::scalar(db, "SELECT COUNT(*) FROM RDB$DATABASE").toInt();
         });
         db::exec(db, longStatement);
     }
-    EXPECT_EQ(nested, 1) << "a read made while the run waited";
     EXPECT_GE(ticks, 8) << "the window did not answer during the statement";
     EXPECT_LT(longestGapMs, 500) << "events waited " << longestGapMs << " ms";
     EXPECT_TRUE(dialog.isVisible()) << "the window closed during the run";
     EXPECT_EQ(dialog.runs, 0) << "a second start during the run";
     EXPECT_TRUE(env.dialogs().texts().contains(ui::RunningText)) << env.dialogs().texts().join(" | ").toStdString();
+
+    // a read made meanwhile (a grid painting) waits for the call, then runs
+    {
+        ui::RunGuard run(&dialog);
+        QTimer::singleShot(300, [&] { nested = db::scalar(db, "SELECT COUNT(*) FROM RDB$DATABASE").toInt(); });
+        db::exec(db, longStatement);
+        run.pump();
+    }
+    EXPECT_EQ(nested, 1) << "the read made while the run waited";
 
     // no run: the statement holds the thread, nothing is pumped
     ticks = 0;
