@@ -721,6 +721,10 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
                     m_busyStore = store;
                 if (!busy || m_settings.tellsBusyStore)
                     tell(!busy ? error : store == own ? StoreLockedText : StoreLockedTextOf(store));
+                // the store could not be marked (the database out of reach):
+                // nothing was written, and the log says so
+                if (!busy)
+                    log(db::RollBackWord, id);
                 return PostingResult::Refused;
             }
         }

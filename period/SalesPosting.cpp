@@ -153,7 +153,8 @@ public:
     void post();
 
 private:
-    void rollBack(db::Transaction &tx, const std::exception &e,
+    void postHeld();
+    void rollBack(db::Transaction *tx, const std::exception &e,
                   const db::RunOutcome &outcome = {db::CommitOutcome::RolledBack, {}, db::RollBackWord});
     void select();
     void readMaster();
@@ -192,14 +193,32 @@ private:
 void Run::post()
 {
     // 1-2. The store's flag: checked, then taken with the same condition.
-    if (CheckStoreFree(c.sys, in.store).result != LockResult::Taken ||
-        WriteSalesUpdate(c.sys, in.store, QStringLiteral("T")).result != LockResult::Taken) {
+    StoreLockStatus taken = CheckStoreFree(c.sys, in.store);
+    if (taken.result == LockResult::Taken)
+        taken = WriteSalesUpdate(c.sys, in.store, QStringLiteral("T"));
+    if (taken.result == LockResult::Failed) {
+        // the database could not be reached: not a store another holds
+        rollBack(nullptr, db::DbError(taken.error, -1, -1));
+        return;
+    }
+    if (taken.result != LockResult::Taken) {
         log(1, QStringLiteral("Store has been locked for other process"));
         result.outcome = StorePostingResult::Outcome::Locked;
         return;
     }
     SalesFlag flag(c.sys, in.store);
+    // Every way out returns the run's outcome and logs it: a failure before
+    // the guarded part (the server lost while the lines are read) wrote
+    // nothing.
+    try {
+        postHeld();
+    } catch (const std::exception &e) {
+        rollBack(nullptr, e);
+    }
+}
 
+void Run::postHeld()
+{
     // 3.
     mark();
     status(QStringLiteral("Consolidate Item Sold - ") + in.store);
@@ -218,7 +237,7 @@ void Run::post()
         // changing the row under it and failing it at its end.
         db::exec(c.stk, "UPDATE STK_DATE_UPDATE SET S_SALES_UPDATE = S_SALES_UPDATE WHERE S_STORE = ?", {in.store});
     } catch (const db::LockTimeout &e) {
-        rollBack(tx, e);
+        rollBack(&tx, e);
         return;
     }
     select();
@@ -247,7 +266,7 @@ void Run::post()
         // a commit the connection cut is told as the databases tell it
         const db::RunOutcome outcome = db::failedRun(e, QString(), QString());
         if (outcome.outcome != db::CommitOutcome::Committed) {
-            rollBack(tx, e, outcome);
+            rollBack(&tx, e, outcome);
             return;
         }
         log(0, outcome.message);
@@ -259,9 +278,10 @@ void Run::post()
     result.outcome = StorePostingResult::Outcome::Posted;
 }
 
-void Run::rollBack(db::Transaction &tx, const std::exception &e, const db::RunOutcome &outcome)
+void Run::rollBack(db::Transaction *tx, const std::exception &e, const db::RunOutcome &outcome)
 {
-    tx.rollback();
+    if (tx)
+        tx->rollback();
     const auto *dbError = dynamic_cast<const db::DbError *>(&e);
     if (outcome.outcome == db::CommitOutcome::NotKnown) {
         status(outcome.message);

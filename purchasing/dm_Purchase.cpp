@@ -446,11 +446,18 @@ PostingResult TdmPurchase::release(const QString &id, bool settlement)
                 const stock::StoreHold::Outcome taken = held.back()->take(kind().letter, &error);
                 if (taken != stock::StoreHold::Outcome::Taken) {
                     ui::showError(taken == stock::StoreHold::Outcome::Busy ? documents::StoreLockedText : error);
+                    // a store that could not be marked (the database out of
+                    // reach): nothing was written, and the log says so
+                    if (taken != stock::StoreHold::Outcome::Busy)
+                        TryWriteStockLog("#3  ", UserCode(), kind().caption, db::RollBackWord, AppPath, id);
                     return documents::PostingResult::Refused;
                 }
             }
     } catch (const db::DbError &e) {
-        ui::showError(e.text());
+        // nothing was written yet: the run is told and logged as not made
+        const db::RunOutcome outcome = db::failedRun(e, QString(), action);
+        TryWriteStockLog("#3  ", UserCode(), kind().caption, outcome.logWord, AppPath, id);
+        ui::showOutcome(outcome);
         return documents::PostingResult::Refused;
     }
     try {

@@ -1,6 +1,7 @@
 #include "StoreLock.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 
 #include <cerrno>
@@ -47,6 +48,12 @@ const QString ClearSalesHolder = QStringLiteral(
 
 StoreLockStatus failed(const db::DbError &error)
 {
+    // A mark whose own commit the connection cut may or may not be set, but
+    // its holder is this connection, which the server has lost: the mark
+    // counts as free. What was to run under it was not made; the user is
+    // told so in the program's words for a lost connection.
+    if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error))
+        return {LockResult::Failed, db::ConnectionLostText};
     return {LockResult::Failed, error.text().trimmed()};
 }
 

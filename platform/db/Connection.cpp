@@ -441,12 +441,18 @@ void Transaction::commit(const CommitProof &proof)
     // cut commit later, so it is not taken as telling an undone one.
     std::vector<std::pair<size_t, const CommitProof::Rows *>> named;
     bool held = false;
+    // Per database, the oldest transaction running now: a version of a
+    // named row older than it was made before this one wrote (see ProofRows).
+    std::vector<qint64> floors(m_connections.size(), -1);
     for (const CommitProof::Rows &r : proof.rows()) {
         const auto at = std::find(m_connections.begin(), m_connections.end(), r.database);
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
         if (at == m_connections.end() || !plain.match(r.table).hasMatch())
             throw DbError(QStringLiteral("A commit's proof names rows outside its transaction: ") + r.table, -1, -1);
-        named.emplace_back(size_t(at - m_connections.begin()), &r);
+        const size_t index = size_t(at - m_connections.begin());
+        named.emplace_back(index, &r);
+        if (floors[index] < 0)
+            floors[index] = detail::oldestActive(r.database);
         if (!held)
             held = exists(r.database,
                           "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM " + r.table + " WHERE (" +
@@ -460,7 +466,7 @@ void Transaction::commit(const CommitProof &proof)
         // the transaction's part in each database, in the order of its connections
         if (cut.parts().size() == m_connections.size())
             for (const auto &[index, r] : named)
-                rows.push_back({cut.parts()[index], r->table, r->condition, r->values});
+                rows.push_back({cut.parts()[index], r->table, r->condition, r->values, floors[index]});
         const bool whole = held && rows.size() == named.size();
         cut.setProof(std::move(rows), whole);
         throw;

@@ -190,6 +190,35 @@ bool hasCode(const ISC_STATUS *v, ISC_STATUS code)
     return false;
 }
 
+// The operating system's error number the engine passed on (0: none).
+long systemError(const ISC_STATUS *v)
+{
+    for (int i = 0; v[i] != isc_arg_end;) {
+        if (v[i] == isc_arg_unix)
+            return long(v[i + 1]);
+        i += v[i] == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
+
+// The engine could not read or write a file of its own (the database, a
+// sort or temporary file, a shadow): a disk full, or another failure of
+// the disk or the files.
+bool engineIoFailure(const ISC_STATUS *v)
+{
+    // a database file that is not there, or not this user's to open, is a
+    // wrong path or setting, told in the engine's words as before
+    const long os = systemError(v);
+    if (os == ENOENT || os == EACCES || os == ENOTDIR)
+        return false;
+    for (const ISC_STATUS code : {isc_io_error, isc_io_read_err, isc_io_write_err, isc_io_create_err,
+                                  isc_io_open_err, isc_io_close_err, isc_io_access_err, isc_io_32bit_exceeded_err,
+                                  isc_sort_err, isc_sort_mem_err})
+        if (hasCode(v, code))
+            return true;
+    return false;
+}
+
 // The table a statement writes (or locks), for the lock-wait message.
 QString targetTable(const QString &sql)
 {
@@ -333,6 +362,7 @@ std::vector<Column> describe(IMessageMetadata *meta)
 
 QByteArray readBlob(Attachment &attachment, ITransaction *transaction, const ISC_QUAD *id)
 {
+    ServerCall watch(attachment);
     ThrowStatusWrapper *st = status();
     IBlob *blob = attachment.handle()->openBlob(st, transaction, const_cast<ISC_QUAD *>(id), 0, nullptr);
     QByteArray data;
@@ -355,6 +385,7 @@ QByteArray readBlob(Attachment &attachment, ITransaction *transaction, const ISC
 
 void writeBlob(Attachment &attachment, ITransaction *transaction, ISC_QUAD *id, const QByteArray &data)
 {
+    ServerCall watch(attachment);
     ThrowStatusWrapper *st = status();
     IBlob *blob = attachment.handle()->createBlob(st, transaction, id, 0, nullptr);
     try {
@@ -489,25 +520,23 @@ qint64 callElapsedMs()
 
 // ---- a network that passes nothing --------------------------------------------
 //
-// A call to a server waits for the server's answer as long as the socket
-// stays open: over a network that stops passing data (a cable, a VPN, a
-// firewall dropping the port) that is as long as the network hangs. Each
-// call to a server is therefore watched: once it has waited the network
-// bound, the watch tries a new connection to the server's port. When that
-// cannot be made within the bound either, the network passes nothing, and
-// every connection of this process to that server is shut, which ends the
-// waiting call with the connection lost (the words of NetworkSilentText).
-// When it can, the server is reachable and merely busy (a long statement):
-// the call waits on, and is looked at again after another bound.
+// See ServerCall in FbClient.h. The look at a server is bounded too: its
+// new connection to the port, and the question whether the server runs the
+// call's statement, each take at most a few seconds past the bound.
 std::atomic<int> g_networkWait{60};
 
-struct WatchedCall {
-    QString host;
-    int port = 3050;
-    qint64 deadline = 0;
-    std::atomic<bool> shut{false};
-};
-thread_local WatchedCall *t_watched = nullptr;
+IXpbBuilder *connectParams(const QString &connectText, const QString &user, const QString &password);
+
+thread_local ServerCall *t_serverCall = nullptr;
+// The last call this thread ran was ended by the watch (its failure is
+// raised once its scope has ended); cleared when the next call begins.
+thread_local bool t_lastSilenced = false;
+
+// Seconds a look at the server may take.
+int lookSeconds(int bound)
+{
+    return std::clamp(bound / 2, 1, 5);
+}
 
 // Whether a new TCP connection to host:port is made within `seconds`.
 bool portAnswers(const QString &host, int port, int seconds)
@@ -561,6 +590,108 @@ void shutConnectionsTo(const QString &host, int port)
     ::freeaddrinfo(found);
 }
 
+// What the watch needs of a call to look at its server.
+struct CallTarget {
+    QString host;
+    int port = 3050;
+    QString connectText, user, password;
+    qint64 serverId = 0;
+};
+
+// Whether the server runs a statement for the attachment it numbers
+// `target.serverId`, asked on a connection of the watch's own within
+// `seconds`: false when that connection cannot be made or asked in time
+// either, or the server does not know the attachment any more. The
+// connection is the client library's plainly, outside this layer's
+// bookkeeping; one that hangs is shut with the rest when the call is.
+bool serverRunsStatementOf(const CallTarget &target, int seconds)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool busy = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, target] {
+        bool busy = false;
+        IAttachment *a = nullptr;
+        ITransaction *t = nullptr;
+        IStatement *s = nullptr;
+        IMessageMetadata *meta = nullptr;
+        IResultSet *rs = nullptr;
+        try {
+            ThrowStatusWrapper *st = status();
+            IXpbBuilder *dpb = connectParams(target.connectText, target.user, target.password);
+            const QByteArray params(reinterpret_cast<const char *>(dpb->getBuffer(st)), int(dpb->getBufferLength(st)));
+            dpb->dispose();
+            IProvider *provider = master()->getDispatcher();
+            try {
+                a = provider->attachDatabase(st, target.connectText.toUtf8().constData(), unsigned(params.size()),
+                                             reinterpret_cast<const unsigned char *>(params.constData()));
+            } catch (...) {
+                provider->release();
+                throw;
+            }
+            provider->release();
+            static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                                isc_tpb_rec_version, isc_tpb_nowait};
+            t = a->startTransaction(st, sizeof tpb, tpb);
+            const QByteArray sql = QStringLiteral("SELECT CAST(COUNT(*) AS INTEGER) FROM MON$STATEMENTS "
+                                                  "WHERE MON$ATTACHMENT_ID = %1 AND MON$STATE = 1")
+                                       .arg(target.serverId)
+                                       .toUtf8();
+            s = a->prepare(st, t, 0, sql.constData(), Dialect, IStatement::PREPARE_PREFETCH_METADATA);
+            meta = s->getOutputMetadata(st);
+            QByteArray buffer(int(meta->getMessageLength(st)), '\0');
+            rs = s->openCursor(st, t, nullptr, nullptr, meta, 0);
+            if (rs->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
+                qint32 running = 0;
+                std::memcpy(&running, buffer.constData() + meta->getOffset(st, 0), sizeof running);
+                busy = running > 0;
+            }
+            rs->close(st);
+            rs = nullptr;
+            s->free(st);
+            s = nullptr;
+            meta->release();
+            meta = nullptr;
+            t->commit(st);
+            t = nullptr;
+            a->detach(st);
+            a = nullptr;
+        } catch (...) {
+            if (rs)
+                rs->release();
+            if (meta)
+                meta->release();
+            if (s)
+                s->release();
+            if (t)
+                t->release();
+            if (a)
+                a->release();
+        }
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->busy = busy;
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->done.wait_for(lock, std::chrono::seconds(seconds), [&] { return shared->finished; });
+    return shared->finished && shared->busy;
+}
+
+} // namespace
+
+struct WatchedCall {
+    CallTarget target;
+    qint64 deadline = 0;
+    std::atomic<bool> shut{false};
+};
+
+namespace {
+
 class SilenceWatch {
 public:
     static SilenceWatch &instance()
@@ -588,75 +719,225 @@ private:
     {
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            std::set<std::pair<QString, int>> due;
+            std::vector<std::pair<WatchedCall *, CallTarget>> due;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 const qint64 now = steadyNowMs();
                 for (WatchedCall *c : m_calls)
                     if (c->deadline <= now)
-                        due.insert({c->host, c->port});
+                        due.emplace_back(c, c->target);
             }
-            for (const auto &[host, port] : due) {
+            std::map<std::pair<QString, int>, bool> answering;
+            std::set<std::pair<QString, int>> shut;
+            for (const auto &[call, target] : due) {
+                const std::pair<QString, int> server{target.host, target.port};
+                if (shut.count(server))
+                    continue;
                 const int bound = std::max(1, g_networkWait.load());
-                const bool answers = portAnswers(host, port, bound);
+                const int look = lookSeconds(bound);
+                auto known = answering.find(server);
+                if (known == answering.end())
+                    known = answering.emplace(server, portAnswers(target.host, target.port, look)).first;
+                // a port that answers tells a live server, not that this
+                // connection still passes anything: busy only while the
+                // server runs this call's statement
+                const bool busy = known->second && serverRunsStatementOf(target, look);
                 std::lock_guard<std::mutex> lock(m_mutex);
-                for (WatchedCall *c : m_calls) {
-                    if (c->host != host || c->port != port)
-                        continue;
-                    if (answers)
-                        c->deadline = steadyNowMs() + qint64(bound) * 1000;   // busy, not silent
-                    else
-                        c->shut = true;
+                if (busy) {
+                    if (m_calls.count(call))
+                        call->deadline = steadyNowMs() + qint64(bound) * 1000;
+                    continue;
                 }
-                if (!answers)
-                    shutConnectionsTo(host, port);
+                for (WatchedCall *c : m_calls)
+                    if (c->target.host == target.host && c->target.port == target.port)
+                        c->shut = true;
+                shut.insert(server);
             }
+            for (const auto &[host, port] : shut)
+                shutConnectionsTo(host, port);
         }
     }
     std::mutex m_mutex;
     std::set<WatchedCall *> m_calls;
     bool m_started = false;
 };
+} // namespace
 
-// Watches the calls of its scope on a server's connection (see above).
-class NetworkWatch {
+ServerCall::ServerCall(const Attachment &attachment)
+{
+    t_lastSilenced = false;
+    watch(attachment);
+    m_previous = t_serverCall;
+    t_serverCall = this;
+}
+
+ServerCall::ServerCall(const std::vector<Attachment *> &attachments)
+{
+    t_lastSilenced = false;
+    for (const Attachment *a : attachments)
+        if (a)
+            watch(*a);
+    m_previous = t_serverCall;
+    t_serverCall = this;
+}
+
+void ServerCall::watch(const Attachment &attachment)
+{
+    const int bound = g_networkWait.load();
+    if (bound <= 0 || !attachment.remote())
+        return;
+    auto call = std::make_unique<WatchedCall>();
+    const ConnectText c = parseConnectText(attachment.connectText());
+    call->target = {c.host,           c.port > 0 ? c.port : 3050, attachment.connectText(),
+                    attachment.m_user, attachment.m_password,       attachment.m_serverId};
+    call->deadline = steadyNowMs() + qint64(bound) * 1000;
+    SilenceWatch::instance().add(call.get());
+    m_calls.push_back(std::move(call));
+}
+
+ServerCall::~ServerCall()
+{
+    for (const auto &call : m_calls) {
+        SilenceWatch::instance().remove(call.get());
+        if (call->shut)
+            t_lastSilenced = true;
+    }
+    t_serverCall = m_previous;
+}
+
+bool ServerCall::silenced()
+{
+    if (t_lastSilenced)
+        return true;
+    for (const ServerCall *s = t_serverCall; s; s = s->m_previous)
+        for (const auto &call : s->m_calls)
+            if (call->shut)
+                return true;
+    return false;
+}
+
+// ---- calls while a window keeps answering --------------------------------------
+
+namespace {
+thread_local std::function<void()> t_callPump;
+thread_local bool t_inPumpedCall = false;
+struct PumpedJob {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::exception_ptr error;
+};
+thread_local std::shared_ptr<PumpedJob> t_pumpedJob;   // the call the pump waits on
+
+// The one thread the calls of a pumping thread run on, in turn.
+class CallWorker {
 public:
-    explicit NetworkWatch(const Attachment &attachment)
+    static CallWorker &instance()
     {
-        const int bound = g_networkWait.load();
-        if (bound <= 0 || !attachment.remote())
-            return;
-        const ConnectText c = parseConnectText(attachment.connectText());
-        m_call.host = c.host;
-        m_call.port = c.port > 0 ? c.port : 3050;
-        m_call.deadline = steadyNowMs() + qint64(bound) * 1000;
-        m_previous = t_watched;
-        t_watched = &m_call;
-        SilenceWatch::instance().add(&m_call);
-        m_active = true;
+        static CallWorker *const worker = new CallWorker;   // never destroyed: its thread outlives main
+        return *worker;
     }
-    ~NetworkWatch()
+    void post(std::function<void()> job)
     {
-        if (!m_active)
-            return;
-        SilenceWatch::instance().remove(&m_call);
-        t_watched = m_previous;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { run(); }).detach();
+        }
+        m_wake.notify_one();
     }
-    NetworkWatch(const NetworkWatch &) = delete;
-    NetworkWatch &operator=(const NetworkWatch &) = delete;
 
 private:
-    WatchedCall m_call;
-    WatchedCall *m_previous = nullptr;
-    bool m_active = false;
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.erase(m_jobs.begin());
+            }
+            job();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::function<void()>> m_jobs;
+    bool m_started = false;
 };
-
-// The call this thread runs was ended by the watch.
-bool silenced()
-{
-    return t_watched && t_watched->shut;
-}
 } // namespace
+
+void setCallPump(std::function<void()> pump)
+{
+    t_callPump = std::move(pump);
+}
+
+bool detail::pumpsCalls()
+{
+    return t_callPump && !t_inPumpedCall && !g_released;
+}
+
+void detail::awaitPumpedCall()
+{
+    if (!t_inPumpedCall || !t_pumpedJob)
+        return;
+    const std::shared_ptr<PumpedJob> job = t_pumpedJob;
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->done.wait(lock, [&] { return job->finished; });
+}
+
+void detail::runPumped(const std::function<void()> &call)
+{
+    auto job = std::make_shared<PumpedJob>();
+    t_pumpedJob = job;
+    // The call may use this thread's status object (taken before it): a
+    // call made from inside the pump gets another one meanwhile.
+    ThrowStatusWrapper *const callers = t_status;
+    t_status = nullptr;
+    t_inPumpedCall = true;
+    CallWorker::instance().post([job, &call] {
+        std::exception_ptr error;
+        try {
+            call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->error = error;
+        job->finished = true;
+        job->done.notify_all();
+    });
+    std::exception_ptr pumpError;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(job->mutex);
+            if (job->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return job->finished; }))
+                break;
+        }
+        // the call goes on whatever the pump does: it refers to this
+        // thread's frames, which stay until it has ended
+        if (!pumpError && t_callPump) {
+            try {
+                t_callPump();
+            } catch (...) {
+                pumpError = std::current_exception();
+            }
+        }
+    }
+    if (t_status) {
+        t_status->dispose();
+        delete t_status;
+    }
+    t_status = callers;
+    t_inPumpedCall = false;
+    t_pumpedJob.reset();
+    if (job->error)
+        std::rethrow_exception(job->error);
+    if (pumpError)
+        std::rethrow_exception(pumpError);
+}
 
 void setNetworkWait(int seconds)
 {
@@ -699,8 +980,15 @@ void raise(const IStatus *failed, const QString &sql)
         text = QStringLiteral("Database error ") + QString::number(gds);
     // the client library's words for a server out of reach or a connection
     // gone: the program's own, the library's to the log
-    if (silenced())
+    if (ServerCall::silenced())
         throw ServerConnectionError(ServerConnectionError::Kind::Silent, text, sqlcode, gds);
+    // the engine's files could not be read or written (a disk full above
+    // all): what was not saved and what to do, the engine's words to the log
+    if (engineIoFailure(vector)) {
+        const bool full = systemError(vector) == ENOSPC || text.contains(QLatin1String("No space left"));
+        qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss") << "Database server's files:" << text;
+        throw DbError(full ? DiskFullText : DiskErrorText, sqlcode, sqlcode, gds);
+    }
     // the engine found its own files damaged ("internal Firebird consistency
     // check", then "can't continue after bugcheck"): nothing a user can do
     // but call the administrator, whom the log gives the engine's words
@@ -959,16 +1247,32 @@ Attachment::Attachment(const QString &connectText, const QString &user, const QS
                               -1, -1);
             m_handle = attachBounded(m_connectText, params);
         } else {
+            m_user = user;
+            m_password = password;
             IProvider *provider = master()->getDispatcher();
             try {
-                m_handle = provider->attachDatabase(st, m_connectText.toUtf8().constData(), unsigned(params.size()),
+                m_handle = onServer(*this, [&] {
+                    return provider->attachDatabase(st, m_connectText.toUtf8().constData(), unsigned(params.size()),
                                                     reinterpret_cast<const unsigned char *>(params.constData()));
+                });
             } catch (...) {
                 provider->release();
                 throw;
             }
             provider->release();
             armExitCleanup();
+            // the server's number of this attachment, for the watch to ask
+            // whether the server is working on it
+            const unsigned char items[] = {isc_info_attachment_id, isc_info_end};
+            unsigned char buffer[32] = {};
+            try {
+                onServer(*this, [&] { m_handle->getInfo(st, sizeof items, items, sizeof buffer, buffer); });
+            } catch (const FbException &) {
+                // not known: the watch takes the server for silent once a
+                // call has waited the bound, its port answering or not
+            }
+            if (buffer[0] == isc_info_attachment_id)
+                m_serverId = isc_portable_integer(buffer + 3, short(buffer[1] | (buffer[2] << 8)));
         }
     } catch (const FbException &e) {
         if (dpb)
@@ -1032,6 +1336,23 @@ void Attachment::create(const QString &connectText, const QString &user, const Q
     reclaimTerminationSignals();
 }
 
+qint64 Attachment::oldestActive()
+{
+    if (!m_handle)
+        throw DbError("The connection to " + m_connectText + " is closed.", -1, -1);
+    const unsigned char items[] = {isc_info_oldest_active, isc_info_end};
+    unsigned char buffer[32] = {};
+    try {
+        onServer(*this, [&] { m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer); });
+    } catch (const FbException &e) {
+        raise(e.getStatus());
+    }
+    if (buffer[0] != isc_info_oldest_active)
+        return 0;
+    const int length = buffer[1] | (buffer[2] << 8);
+    return isc_portable_integer(buffer + 3, short(length));
+}
+
 QString Attachment::host() const
 {
     return parseConnectText(m_connectText).host;
@@ -1053,7 +1374,7 @@ void Attachment::detach() noexcept
         return;
     }
     try {
-        m_handle->detach(status());
+        onServer(*this, [&] { m_handle->detach(status()); });
     } catch (const FbException &) {
         m_handle->release();   // the server went away: drop the handle
     }
@@ -1102,6 +1423,7 @@ Transaction::Transaction(const std::vector<Attachment *> &attachments, Mode mode
         }
         const unsigned length = tpb->getBufferLength(st);
         const unsigned char *buffer = tpb->getBuffer(st);
+        ServerCall watch(m_attachments);
         if (m_attachments.size() == 1) {
             m_handle = m_attachments.front()->handle()->startTransaction(st, length, buffer);
         } else {
@@ -1145,7 +1467,7 @@ qint64 Transaction::id() const
     const unsigned char items[] = {isc_info_tra_id, isc_info_end};
     unsigned char buffer[32] = {};
     try {
-        m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer);
+        onServer(m_attachments, [&] { m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer); });
     } catch (const FbException &e) {
         raise(e.getStatus());
     }
@@ -1168,7 +1490,7 @@ std::vector<LimboPart> Transaction::partNumbers() const
     // the order of its databases.
     const unsigned char items[] = {isc_info_tra_id, isc_info_end};
     unsigned char buffer[256] = {};
-    m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer);
+    onServer(m_attachments, [&] { m_handle->getInfo(status(), sizeof items, items, sizeof buffer, buffer); });
     std::vector<qint64> ids;
     for (unsigned at = 0; at + 3 <= sizeof buffer && buffer[at] == isc_info_tra_id;) {
         const int length = buffer[at + 1] | (buffer[at + 2] << 8);
@@ -1189,8 +1511,10 @@ void Transaction::prepare(const QByteArray &description)
     if (!m_handle)
         throw DbError("The transaction is not active.", -1, -1);
     try {
-        m_handle->prepare(status(), unsigned(description.size()),
-                          reinterpret_cast<const unsigned char *>(description.constData()));
+        onServer(m_attachments, [&] {
+            m_handle->prepare(status(), unsigned(description.size()),
+                              reinterpret_cast<const unsigned char *>(description.constData()));
+        });
     } catch (const FbException &e) {
         const DbError error = errorOf(e.getStatus());
         rollback();
@@ -1221,13 +1545,13 @@ void Transaction::commit(CommitCut cut)
         cutCommit(cut, std::move(parts));
         return;
     }
-    NetworkWatch watch(*m_attachments.front());
+    ServerCall watch(m_attachments);
     try {
         if (distributed()) {
-            m_handle->prepare(status(), 0, nullptr);   // the library records every part
+            onServer(m_attachments, [&] { m_handle->prepare(status(), 0, nullptr); });   // the library records every part
             prepared = true;
         }
-        m_handle->commit(status());   // releases the handle
+        onServer(m_attachments, [&] { m_handle->commit(status()); });   // releases the handle
         m_handle = nullptr;
     } catch (const FbException &e) {
         const DbError error = errorOf(e.getStatus());
@@ -1271,7 +1595,7 @@ void Transaction::rollback() noexcept
         return;
     }
     try {
-        m_handle->rollback(status());   // releases the handle
+        onServer(m_attachments, [&] { m_handle->rollback(status()); });   // releases the handle
     } catch (const FbException &) {
         m_handle->release();   // the connection is gone; the engine undoes it
     }
@@ -1433,8 +1757,10 @@ Statement::Statement(Attachment &attachment, ITransaction *transaction, const QS
     try {
         ThrowStatusWrapper *st = status();
         const QByteArray text = sql.toUtf8();
-        m_handle = attachment.handle()->prepare(st, transaction, unsigned(text.size()), text.constData(), Dialect,
+        m_handle = onServer(attachment, [&] {
+            return attachment.handle()->prepare(st, transaction, unsigned(text.size()), text.constData(), Dialect,
                                                 IStatement::PREPARE_PREFETCH_METADATA);
+        });
         const unsigned type = m_handle->getType(st);
         m_dml = type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update
                 || type == isc_info_sql_stmt_delete;
@@ -1470,7 +1796,7 @@ Statement::~Statement()
         m_outMeta->release();
     if (m_handle) {
         try {
-            m_handle->free(status());
+            onServer(m_attachment, [&] { m_handle->free(status()); });
         } catch (const FbException &) {
             m_handle->release();
         }
@@ -1706,13 +2032,15 @@ qint64 Statement::execute(ITransaction *transaction, const QVariantList &values,
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
-        NetworkWatch watch(m_attachment);
+        ServerCall watch(m_attachment);
         try {
             ThrowStatusWrapper *st = status();
             const bool output = !m_columns.empty();
             callStarts();
-            m_handle->execute(st, transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
-                              output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
+            onServer(m_attachment, [&] {
+                m_handle->execute(status(), transaction, m_inMeta, m_params.empty() ? nullptr : m_inBuffer.data(),
+                                  output ? m_outMeta : nullptr, output ? m_outBuffer.data() : nullptr);
+            });
             if (returned) {
                 returned->clear();
                 for (const Column &c : m_columns)
@@ -1731,11 +2059,13 @@ std::unique_ptr<Cursor> Statement::open(ITransaction *transaction, const QVarian
     ++statementsRunCounter;
     bind(transaction, values);
     for (bool retried = false;; retried = true) {
-        NetworkWatch watch(m_attachment);
+        ServerCall watch(m_attachment);
         try {
             callStarts();
-            IResultSet *rs = m_handle->openCursor(status(), transaction, m_inMeta,
-                                                  m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
+            IResultSet *rs = onServer(m_attachment, [&] {
+                return m_handle->openCursor(status(), transaction, m_inMeta,
+                                            m_params.empty() ? nullptr : m_inBuffer.data(), m_outMeta, 0);
+            });
             auto cursor = std::unique_ptr<Cursor>(new Cursor(*this, transaction, rs));
             cursor->m_values = values;
             cursor->m_longestCallMs = callElapsedMs();
@@ -1808,10 +2138,12 @@ bool Cursor::fetchRaw()
     if (!m_handle)
         return false;
     for (bool retried = false;; retried = true) {
-        NetworkWatch watch(m_statement.attachment());
+        ServerCall watch(m_statement.attachment());
         try {
             callStarts(m_longestCallMs);
-            const bool got = m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;
+            const bool got = onServer(m_statement.attachment(), [&] {
+                return m_handle->fetchNext(status(), m_buffer.data()) == IStatus::RESULT_OK;
+            });
             m_longestCallMs = callElapsedMs();
             if (got) {
                 ++m_fetched;
@@ -1882,7 +2214,7 @@ void Cursor::close() noexcept
         return;
     }
     try {
-        m_handle->close(status());   // releases the handle
+        onServer(m_statement.attachment(), [&] { m_handle->close(status()); });   // releases the handle
     } catch (const FbException &) {
         m_handle->release();   // its transaction ended under it
     }

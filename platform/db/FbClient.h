@@ -20,7 +20,10 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace Firebird {
@@ -37,8 +40,9 @@ namespace db::fb {
 
 // How long a call to a database server waits for an answer before the
 // network is looked at (seconds; 0: never): when no new connection to the
-// server's port can be made either, the network passes nothing and the call
-// ends with the connection lost, in the program's words (see LostCommit.h).
+// server's port can be made, or one can but the server is not working on
+// this connection, the connection passes nothing and the call ends with the
+// connection lost, in the program's words (see LostCommit.h and ServerCall).
 void setNetworkWait(int seconds);
 int networkWait();
 
@@ -103,12 +107,87 @@ public:
     bool remote() const { return m_remote; }   // on a server
     bool isOpen() const { return m_handle != nullptr; }
     void detach() noexcept;
+    // The oldest transaction the engine counts as still running in this
+    // database (never newer than any transaction running now).
+    qint64 oldestActive();
 
 private:
+    friend class ServerCall;
     Firebird::IAttachment *m_handle = nullptr;
     QString m_connectText;
     bool m_remote = false;
+    // to ask the server, through a connection of the watch's own, whether it
+    // is working on this one (see ServerCall)
+    QString m_user, m_password;
+    qint64 m_serverId = 0;   // the server's number of this attachment
 };
+
+// ---- the network watch ----------------------------------------------------------
+//
+// Every call into the client library that may wait on a server's answer
+// (attach, detach, transaction start, prepare, execute, open, fetch, info,
+// commit, rollback, blobs) runs under one watch (onServer): a call to a
+// server waits for the answer as long as the socket stays open, which over
+// a network that stops passing data is as long as the network hangs. Once a
+// call has waited the network bound, the watch looks at the server: when no
+// new connection to its port can be made, or one can but the server is not
+// running the call's statement for this connection (the connection passes
+// nothing: a network cut, a router that lost it, a link that stalls), every
+// connection of this process to that server is shut, which ends the call
+// with the connection lost (ServerConnectionError, Kind::Silent). A server
+// running the call's statement is busy, not silent: the call waits on and is
+// looked at again after another bound. Calls to the embedded engine are not
+// watched.
+class ServerCall {
+public:
+    explicit ServerCall(const Attachment &attachment);
+    explicit ServerCall(const std::vector<Attachment *> &attachments);
+    ~ServerCall();
+    ServerCall(const ServerCall &) = delete;
+    ServerCall &operator=(const ServerCall &) = delete;
+    // Whether a call this thread runs now was ended by the watch.
+    static bool silenced();
+
+private:
+    void watch(const Attachment &attachment);
+    std::vector<std::unique_ptr<struct WatchedCall>> m_calls;
+    ServerCall *m_previous = nullptr;
+};
+
+// A thread whose window must keep answering while it waits on the
+// database (a run under ui::RunGuard) sets a pump: from then on each call
+// into the client library it makes runs on a thread of its own, while this
+// one lets events through the pump at least every 100 ms (a call made from
+// inside the pump runs at once). An empty pump ends it.
+void setCallPump(std::function<void()> pump);
+
+namespace detail {
+bool pumpsCalls();
+void runPumped(const std::function<void()> &call);
+// A call made from inside the pump waits for the call the pump waits on:
+// never two calls of this thread's at once.
+void awaitPumpedCall();
+} // namespace detail
+
+// Runs one call into the client library under the watch; `on` is the
+// attachment (or the attachments) the call waits on.
+template <class On, class Call>
+decltype(auto) onServer(const On &on, Call &&call)
+{
+    ServerCall watch(on);
+    using Result = decltype(call());
+    if (!detail::pumpsCalls()) {
+        detail::awaitPumpedCall();
+        return call();
+    }
+    if constexpr (std::is_void_v<Result>) {
+        detail::runPumped([&] { call(); });
+    } else {
+        std::optional<Result> result;
+        detail::runPumped([&] { result.emplace(call()); });
+        return Result(std::move(*result));
+    }
+}
 
 // ---- transactions -------------------------------------------------------------
 

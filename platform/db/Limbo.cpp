@@ -183,7 +183,9 @@ PartState inventoryState(fb::Attachment &attachment, qint64 id, ITransaction **r
         bytes[i] = static_cast<unsigned char>((quint64(id) >> (8 * i)) & 0xff);
     const unsigned length = id > 0x7fffffff ? 8 : 4;
     try {
-        *reconnected = attachment.handle()->reconnectTransaction(fb::threadStatus(), length, bytes);
+        *reconnected = fb::onServer(attachment, [&] {
+            return attachment.handle()->reconnectTransaction(fb::threadStatus(), length, bytes);
+        });
         return PartState::Limbo;
     } catch (const FbException &e) {
         if (cancelled(e))
@@ -256,7 +258,9 @@ ITransaction *reconnect(fb::Attachment &attachment, qint64 id)
     for (int i = 0; i < 8; ++i)
         bytes[i] = static_cast<unsigned char>((quint64(id) >> (8 * i)) & 0xff);
     const unsigned length = id > 0x7fffffff ? 8 : 4;
-    return attachment.handle()->reconnectTransaction(fb::threadStatus(), length, bytes);
+    return fb::onServer(attachment, [&] {
+        return attachment.handle()->reconnectTransaction(fb::threadStatus(), length, bytes);
+    });
 }
 
 struct Member {
@@ -379,8 +383,10 @@ std::vector<qint64> limboIds(fb::Attachment &attachment)
     std::vector<unsigned char> buffer(32000);
     for (;;) {
         try {
-            attachment.handle()->getInfo(fb::threadStatus(), sizeof items, items, unsigned(buffer.size()),
-                                         buffer.data());
+            fb::onServer(attachment, [&] {
+                attachment.handle()->getInfo(fb::threadStatus(), sizeof items, items, unsigned(buffer.size()),
+                                             buffer.data());
+            });
         } catch (const FbException &e) {
             fb::raise(e.getStatus());
         }
@@ -579,10 +585,12 @@ QStringList resolveLimboTransactions(const QStringList &connectTexts, const QStr
             try {
                 Deadline deadline(*a, fb::boundedWait(fb::lockTimeout()));
                 transaction = reconnect(*a, g.members[i].id);
-                if (commit)
-                    transaction->commit(fb::threadStatus());
-                else
-                    transaction->rollback(fb::threadStatus());
+                fb::onServer(*a, [&] {
+                    if (commit)
+                        transaction->commit(fb::threadStatus());
+                    else
+                        transaction->rollback(fb::threadStatus());
+                });
                 done << g.members[i].name();   // released by the call
             } catch (const FbException &e) {
                 if (transaction)
@@ -635,32 +643,39 @@ bool plainIdentifier(const QString &name)
 TransactionFate provenFate(const std::vector<ProofRows> &rows, const QString &user, const QString &password)
 {
     Attachments attachments{user, password, {}};
-    bool unread = rows.empty();
+    bool unread = rows.empty(), unclear = false;
     for (const ProofRows &r : rows) {
         fb::Attachment *a = attachments.get(r.part.path);
         if (!a || r.part.id <= 0 || !plainIdentifier(r.table)) {
             unread = true;
             continue;
         }
+        // a version at or past the floor may be another user's, written
+        // over the run's after its commit: it proves nothing either way
+        const qint64 floor = r.floor > 0 ? std::min(r.floor, r.part.id) : 0;
         try {
             Deadline deadline(*a, fb::boundedWait(fb::lockTimeout()));
             // read committed: the latest committed version of each row,
             // whatever another user holds uncommitted on it
             fb::Transaction read({a}, fb::Transaction::Mode::ReadOnly);
-            fb::Statement statement(*a, read.handle(),
-                                    "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM " + r.table + " WHERE (" +
-                                        r.condition + ") AND RDB$RECORD_VERSION = ?)");
-            auto cursor = statement.open(read.handle(), QVariantList(r.values) << r.part.id);
+            const QString some = "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM " + r.table + " WHERE (" +
+                                 r.condition + ") AND RDB$RECORD_VERSION ";
             QVariantList row;
-            if (cursor->fetch(&row))
+            fb::Statement carries(*a, read.handle(), some + "= ?)");
+            if (carries.open(read.handle(), QVariantList(r.values) << r.part.id)->fetch(&row))
                 return TransactionFate::Committed;
+            fb::Statement later(*a, read.handle(), some + ">= ?)");
+            if (later.open(read.handle(), QVariantList(r.values) << floor)->fetch(&row))
+                unclear = true;
         } catch (const FbException &) {
             unread = true;
         } catch (const DbError &) {
             unread = true;
         }
     }
-    return unread ? TransactionFate::Open : TransactionFate::RolledBack;
+    if (unread)
+        return TransactionFate::Open;
+    return unclear ? TransactionFate::Unclear : TransactionFate::RolledBack;
 }
 
 bool completeInterruptedCommits()

@@ -77,11 +77,22 @@ struct ProofRows {
     QString table;
     QString condition;
     QVariantList values;
+    // The oldest transaction still running in the database when the commit
+    // was sent (0: not known). Transaction numbers grow, but a transaction
+    // that began before the run's may write after the run's commit; only one
+    // older than this had ended before the run wrote.
+    qint64 floor = 0;
 };
 // What became of the transaction, told by rows it wrote, each read on a
-// fresh attachment of its database: committed when one of them carries the
-// transaction's number; rolled back when all were read and none does; open
-// when a database could not be read (asked again later).
+// fresh attachment of its database:
+//  - committed when one of them carries the transaction's number;
+//  - rolled back only on proof that its writes are gone: every row named is
+//    missing or carries a version made before the run wrote (older than the
+//    floor);
+//  - unclear when a named row carries a version another transaction may
+//    have made after the commit (another user wrote it since): that version
+//    replaced the run's, whether it had been kept or not;
+//  - open when a database could not be read (asked again later).
 TransactionFate provenFate(const std::vector<ProofRows> &rows, const QString &user, const QString &password);
 
 // Completes the transactions in limbo of every database this process has

@@ -37,6 +37,15 @@ const QString DatabaseDamagedText = QStringLiteral(
     "Nothing more should be written to it: close the program on every computer and ask the administrator to "
     "repair the database (validate, mend, backup and restore it with the database engine's tools).");
 
+const QString DiskFullText = QStringLiteral(
+    "Disk Full !\r\nThe disk holding the database is full, so this change was not saved: nothing of it was kept. "
+    "Ask the administrator to free space on the database server's disk (or move the database's temporary files); "
+    "then make the change again.");
+const QString DiskErrorText = QStringLiteral(
+    "Disk Error !\r\nThe database engine could not read or write the database's files, so this change was not "
+    "saved: nothing of it was kept. Ask the administrator to look at the database server's disk and the "
+    "database's files (the program's log has the engine's words); then make the change again.");
+
 namespace {
 // Once the databases told: the line before the run's own text.
 const QString CompletedAfterLostCommitLine = QStringLiteral(
@@ -93,6 +102,23 @@ ServerConnectionError::ServerConnectionError(Kind kind, const QString &engineTex
 namespace {
 CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds);
 thread_local std::vector<RunOutcome> t_noted;
+std::mutex g_cutMutex;
+CommitCut g_commitCut = CommitCut::None;
+QString g_cutCovering;   // the connect text of the database the cut commit covers
+CutMeanwhile g_cutMeanwhile;   // a test's write between the cut and the look
+
+void runCutMeanwhile(const CommitOutcomeUnknown &cut)
+{
+    CutMeanwhile meanwhile;
+    {
+        std::lock_guard<std::mutex> lock(g_cutMutex);
+        if (g_commitCut != CommitCut::None)
+            return;   // the cut is still to come
+        meanwhile = std::exchange(g_cutMeanwhile, {});
+    }
+    if (meanwhile)
+        meanwhile(cut);
+}
 } // namespace
 
 void noteOutcome(const RunOutcome &outcome)
@@ -125,6 +151,7 @@ CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds)
         targets << part.path;
     if (targets.isEmpty())
         return CommitOutcome::NotKnown;
+    runCutMeanwhile(*cut);
     const Login &login = adminLogin();
     QElapsedTimer waited;
     waited.start();
@@ -151,6 +178,10 @@ CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds)
             switch (provenFate(cut->proof(), login.user, login.password)) {
             case TransactionFate::Committed: return CommitOutcome::Committed;
             case TransactionFate::RolledBack: return CommitOutcome::RolledBack;
+            case TransactionFate::Unclear:
+                // another user wrote a row of the run's since: nothing more
+                // will tell (the engine marks an undone transaction committed)
+                return CommitOutcome::NotKnown;
             default: break;   // a database not read yet: asked again
             }
             break;
@@ -229,17 +260,13 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
     }
 }
 
-namespace {
-std::mutex g_cutMutex;
-CommitCut g_commitCut = CommitCut::None;
-QString g_cutCovering;   // the connect text of the database the cut commit covers
-}
 
-void cutNextCommit(CommitCut at, const Database &covering)
+void cutNextCommit(CommitCut at, const Database &covering, CutMeanwhile meanwhile)
 {
     std::lock_guard<std::mutex> lock(g_cutMutex);
     g_commitCut = at;
     g_cutCovering = covering.isValid() ? covering.databaseName() : QString();
+    g_cutMeanwhile = std::move(meanwhile);
 }
 
 CommitCut takeCommitCut(const std::vector<Database> &connections)

@@ -14,6 +14,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Limbo.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,6 +93,10 @@ extern const QString NetworkSilentText;       // "Connection Lost !\r\n... did n
 // The engine reports its own files damaged (a consistency check): the
 // administrator's repair (README: validate, mend, backup and restore).
 extern const QString DatabaseDamagedText;     // "Database Damaged !\r\n..."
+// The engine could not write or read its files: the disk holding them is
+// full, or another failure of that disk or its files. What ran was not saved.
+extern const QString DiskFullText;            // "Disk Full !\r\n..."
+extern const QString DiskErrorText;           // "Disk Error !\r\n..."
 
 // The commit failed with `cause`, `prepared` telling whether every database
 // had finished the first phase: whether its outcome is unknown (else it was
@@ -183,7 +188,11 @@ bool reconnectAfterLostCommit(const std::vector<Database> &connections, int wait
 // (A cut between the phases, parts left in limbo, needs the connections
 // gone with it: the server-kill probes and the limbo tests cover it.)
 // (CommitCut is declared in Limbo.h.)
-void cutNextCommit(CommitCut at, const Database &covering);
+// `meanwhile` runs between the cut and the first look at what became of the
+// commit (another user's write in between), given the cut.
+class CommitOutcomeUnknown;
+using CutMeanwhile = std::function<void(const CommitOutcomeUnknown &)>;
+void cutNextCommit(CommitCut at, const Database &covering, CutMeanwhile meanwhile = {});
 // The cut the commit of a transaction over these connections takes (and
 // clears it).
 CommitCut takeCommitCut(const std::vector<Database> &connections);

@@ -207,6 +207,15 @@ bool inTransaction(const Database &db)
     return db.isValid() && db.data()->explicitTransaction != nullptr;
 }
 
+qint64 oldestActive(const Database &db)
+{
+    try {
+        return std::max<qint64>(0, data(db).attached().oldestActive());
+    } catch (const DbError &) {
+        return 0;   // not known: only a missing row proves a cut commit undone
+    }
+}
+
 namespace {
 // The row a write names carries the number of the transaction it runs in
 // (read inside it, right before its commit).
@@ -233,6 +242,7 @@ qint64 run(const Database &db, fb::Statement &statement, const QVariantList &val
     qint64 affected = 0;
     std::optional<WrittenRow> proof;
     bool held = false;
+    qint64 floor = 0;
     try {
         fb::Transaction own({&d.attached()});
         affected = statement.execute(own.handle(), values, returned);
@@ -240,6 +250,7 @@ qint64 run(const Database &db, fb::Statement &statement, const QVariantList &val
         if (written && (affected > 0 || (returned && !returned->isEmpty()))) {
             proof = written(returned ? *returned : QVariantList());
             held = carriesNumber(d, own, *proof);
+            floor = oldestActive(db);
         }
         own.commit(takeCommitCut({db}));
         return affected;
@@ -257,7 +268,7 @@ qint64 run(const Database &db, fb::Statement &statement, const QVariantList &val
         // user is told the server completed it; else it goes on, learnt.
         std::vector<ProofRows> rows;
         if (cut.parts().size() == 1)
-            rows.push_back({cut.parts().front(), proof->table, proof->condition, proof->values});
+            rows.push_back({cut.parts().front(), proof->table, proof->condition, proof->values, floor});
         cut.setProof(std::move(rows), held);
         if (learnOutcome(cut, lockTimeout()) != CommitOutcome::Committed)
             throw;

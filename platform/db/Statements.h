@@ -66,6 +66,10 @@ void schemaChanged();
 // True while an explicit transaction is open on the connection.
 bool inTransaction(const Database &db);
 
+// The oldest transaction running in the connection's database (0 when it
+// cannot be asked): the floor of a commit's proof (see ProofRows).
+qint64 oldestActive(const Database &db);
+
 // Runs a write on the connection in its explicit transaction, or in a short
 // transaction of its own committed at once. Gives the rows affected;
 // `returned` receives what a RETURNING clause gives back.

@@ -1,5 +1,6 @@
 #include "RunGuard.h"
 
+#include "platform/db/CallPump.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormScrollArea.h"
 #include "platform/ui/MdiChildForm.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QApplication>
+#include <QThread>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -38,6 +40,17 @@ QList<RunGuard *> &runs()
 {
     static QList<RunGuard *> guards;
     return guards;
+}
+
+// While a run waits on the database (a statement, a commit), its window
+// goes on answering: paints, timers, the window manager's pings, and the
+// refusals of clicks, Esc and closes. Not the notice of a termination
+// signal: the program ends at the run's next own pump, once the call has
+// returned, so that it never ends under a call in progress.
+void pumpWhileWaiting()
+{
+    if (!runs().isEmpty())
+        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
 const char *const CommandProperty = "dravlinRunCommand";
@@ -217,6 +230,8 @@ RunGuard::RunGuard(QWidget *window, QList<QWidget *> keepEnabled)
         }
     }
     runWindows() << m_window;
+    if (runs().isEmpty() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        db::fb::setCallPump(&pumpWhileWaiting);
     runs() << this;
 }
 
@@ -284,6 +299,8 @@ RunGuard::~RunGuard()
     for (const QMetaObject::Connection &c : std::as_const(m_watches))
         QObject::disconnect(c);
     runs().removeOne(this);
+    if (runs().isEmpty())
+        db::fb::setCallPump({});
     runWindows().removeOne(m_window);
     runWindows().removeAll(nullptr);
     for (const QPointer<QWidget> &w : std::as_const(m_disabledWidgets))

@@ -4,6 +4,7 @@
 #include "period/SalesPosting.h"
 #include "period/dm_StkUpdate.h"
 #include "platform/db/Errors.h"
+#include "platform/db/LostCommit.h"
 
 using namespace salestest;
 using Outcome = period::StorePostingResult::Outcome;
@@ -307,4 +308,51 @@ TEST_F(PostingTest, AnErrorBeforeTheStoresWorkEndsTheRunButFreesTheStore)
     EXPECT_THROW(post(2, 2), db::DbError);
     EXPECT_EQ(salesFlag(), "F") << "no longer left locked until Locking Reset";
     EXPECT_EQ(receiptFlag(1), "N");
+}
+
+// A store whose flag cannot be taken because the database cannot be reached
+// (the flag's own commit cut) is told in the lost-connection words, never as
+// a store another process holds; a failure before the guarded part (the
+// stock database gone) returns the run's outcome and logs it. Either way
+// nothing is posted and the flag is free again.
+TEST_F(PostingTest, AStoreThatCannotBeReachedIsToldSoAndEveryWayOutIsLogged)
+{
+    item("A");
+    receipt(1, day(2));
+    line(1, 1, day(2), {"A", 1});
+    const auto posted = [&] {
+        return db::scalar(stk(), "SELECT COUNT(*) FROM STK_MOVEMENT").toInt();
+    };
+    const auto flagSet = [&] {
+        return db::exists(sys(), "SELECT 1 FROM MAS_STORE WHERE M_CODE = 'S01' AND M_SALES_UPDATE = 'T'");
+    };
+
+    db::cutNextCommit(db::CommitCut::BeforeSent, sys());
+    const auto cut = post(2, 2);
+    db::cutNextCommit(db::CommitCut::None, db::Database());
+    EXPECT_EQ(cut.outcome, Outcome::RolledBack);
+    EXPECT_TRUE(cut.statusText.contains("Connection Lost !")) << cut.statusText.toStdString();
+    ASSERT_FALSE(cut.log.empty());
+    for (const auto &l : cut.log)
+        EXPECT_NE(l.message, "Store has been locked for other process");
+    EXPECT_EQ(posted(), 0);
+    EXPECT_FALSE(flagSet());
+
+    // the stock database gone once the flag is taken
+    db::Database gone = db::connectDirect("CoStkGone", stk().databaseName());
+    db::disconnect("CoStkGone");
+    const auto failed = period::PostStoreSales({sys(), app(), gone}, [] {
+        period::StorePostingInput in;
+        in.store = "S01";
+        in.from = QDate(2026, 3, 2);
+        in.thru = QDate(2026, 3, 2);
+        in.keyword = "UPDATE";
+        return in;
+    }(), {});
+    EXPECT_EQ(failed.outcome, Outcome::RolledBack);
+    ASSERT_FALSE(failed.log.empty());
+    EXPECT_EQ(failed.log.back().kind, 1);
+    EXPECT_TRUE(failed.statusText.contains("Update Denied")) << failed.statusText.toStdString();
+    EXPECT_EQ(posted(), 0);
+    EXPECT_FALSE(flagSet());
 }

@@ -26,6 +26,7 @@
 #include "stocktake/StoreExchange.h"
 #include "stocktake/dm_Preparation.h"
 #include "shell/uni_Common.h"
+#include "tests/support/AnotherWriter.h"
 #include "tests/support/StockLogLines.h"
 #include "../sales/SalesFixture.h"
 #include "items/PriceImport.h"
@@ -67,6 +68,16 @@
 #endif
 
 namespace {
+
+// What another user does between the cut and the look, for the run's cut
+// armed next (see armCut).
+db::CutMeanwhile g_meanwhile;
+
+// Arms the run's cut, with what another user does meanwhile.
+void armCut(db::CommitCut cut, const db::Database &covering)
+{
+    db::cutNextCommit(cut, covering, cut == db::CommitCut::None ? db::CutMeanwhile() : g_meanwhile);
+}
 
 struct Told {
     db::CommitOutcome outcome = db::CommitOutcome::Committed;
@@ -144,7 +155,7 @@ RunCase pricePresetting()
         s.inputs.pricePercent = 10;
         s.range.filter = false;
         s.stockLog = true;
-        db::cutNextCommit(cut, env.db("POSHIS"));
+        armCut(cut, env.db("POSHIS"));
         const pricepreset::RunResult r =
             pricepreset::Run({env.db("POSAPP"), env.db("POSHIS"), pricemath::Rounding{}, {}}, s, {});
         Told told{r.outcome.outcome, {r.outcome.message}, r.outcome.logWord};
@@ -188,7 +199,7 @@ RunCase posting()
             documents::PostingSettings s;
             s.stockPost = "Y";
             s.confirm = false;
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             const documents::PostingResult result = documents::DocumentPosting(dm, s).Update(id, "H");
             told.texts = env.dialogs().texts();
             // what the posting says of itself: posted, not posted, or not confirmed
@@ -230,7 +241,7 @@ RunCase spreadsheetPriceTool()
         for (int i = 1; i <= PresetItems; ++i)
             lines.push_back(sheetfiles::CsvLine(QStringLiteral("I%1,8,10,RETAIL").arg(i)));
         QStringList shown;
-        db::cutNextCommit(cut, env.db("POSHIS"));
+        armCut(cut, env.db("POSHIS"));
         const exelutil::RunResult r = exelutil::Run(exelutil::Kind::PriceCost, lines,
                                                     std::vector<bool>(lines.size(), true), context,
                                                     [&](const QString &t) { shown << t; });
@@ -293,7 +304,7 @@ RunCase salesUpdate()
         in.store = "S01";
         in.from = in.thru = QDate(2026, 3, 1);
         in.keyword = "UPDATE";
-        db::cutNextCommit(cut, env.db("POSSTK"));
+        armCut(cut, env.db("POSSTK"));
         const period::StorePostingResult r =
             period::PostStoreSales({env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK")}, in);
         Told told;
@@ -356,7 +367,7 @@ RunCase stockTakePreparation()
         request.store = "S01";
         request.monthEnd = QDate(2026, 3, 31);
         request.user = "ADMIN";
-        db::cutNextCommit(cut, env.db("POSHIS"));
+        armCut(cut, env.db("POSHIS"));
         const TdmPreparation::RunOutcome r = dm.Run(request);
         SetClockForTests({});
         Told told;
@@ -433,7 +444,7 @@ RunCase handheldPosting()
             run.states = {handheld::StatePassed, handheld::StatePassed};
             run.validatedHash = handheld::ContentHash(run.path);
             MemoryFiles files;
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             const handheld::PostOutcome out = handheld::PostFile(run, files, "Data Details");
             told.outcome = out.posted > 0                                   ? db::CommitOutcome::Committed
                            : out.error.startsWith("Outcome Not Known !") ? db::CommitOutcome::NotKnown
@@ -479,7 +490,7 @@ RunCase storeExchange()
         QStringList logged;
         context.log = [&](const QString &t, bool) { logged << t; };
         const QString file = "S02-T-0000000042-S02.#DT";
-        db::cutNextCommit(cut, env.db("POSSTK"));
+        armCut(cut, env.db("POSSTK"));
         const stocktake::ImportOutcome r = stocktake::ImportExchangeRecords(
             context, file, *stocktake::ParseExchangeFileName(file, "T"),
             {{"P1", 2.5, "SHELF A", "S02", "1", "03/04/2024", QString()}});
@@ -536,7 +547,7 @@ RunCase voucherRange()
             dlg.BitBtn1Click();
             EXPECT_EQ(dlg.lblPass->text(), "Pass : 3");
             env.dialogs().answer(ui::Yes);
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             dlg.BitBtn1Click();
         }
         SetClockForTests({});
@@ -579,7 +590,7 @@ RunCase monthEnd()
             for (int i = 0; i < w.lvStore->topLevelItemCount(); ++i)
                 w.lvStore->topLevelItem(i)->setCheckState(0, Qt::Checked);
             env.dialogs().answer(ui::Yes);
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             w.BitBtn1->click();
         }
         SetClockForTests({});
@@ -663,7 +674,7 @@ RunCase openingBalance()
             EXPECT_EQ(dlg.wwDBGrid1->rowCount(), 1);
             dlg.typeQuantity(0, "4");
             env.dialogs().clear();
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             dlg.btnOKClick();
             told = toldByShown(env, "Outcome Not Known !\r\n");
             // OK stays disabled once the opening is given; it is offered
@@ -717,7 +728,7 @@ RunCase itemPriceImport()
         {
             TdlgDataDetail preview(priceimport::WorkTable::Folder(env.appPath(), "ANN"), context);
             env.dialogs().clear();
-            db::cutNextCommit(cut, env.db("POSHIS"));
+            armCut(cut, env.db("POSHIS"));
             preview.btnOKClick();
             told = toldByShown(env, "Outcome Not Known !\r\n");
             // OK is offered again only where nothing was kept (prices
@@ -798,7 +809,7 @@ RunCase purchaseOrderRun(PurchaseRun which)
             TdmPurchase dm(env.db("POSSYS"), env.db("POSAPP"), env.db("POSSTK"));
             const QString id = purchaseOrder(env, dm, which != PurchaseRun::Posting);
             env.dialogs().clear();
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             const documents::PostingResult result =
                 which == PurchaseRun::Posting  ? documents::DocumentPosting(dm, purchasePosting()).Update(id)
                 : which == PurchaseRun::Cancel ? dm.CancelDocument(id, false)
@@ -861,7 +872,7 @@ RunCase receivingImport()
             const QString id = dm.NewDocument();
             db::exec(env.db("POSSTK"), "UPDATE STK_MLEDGER SET S_SUPPLIER = 'SUP1' WHERE S_ID = ?", {id});
             env.dialogs().clear();
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             result = receiving::ImportDetailsFile(dm, id, env.path("EXP-SUP1.csv"));
         }
         documents::UnregisterKind("R");
@@ -910,7 +921,7 @@ RunCase adjustmentImport()
             for (const QString &text : {"1,Code,Qty,", "2,P1,-2,", "3,P2,4,"})
                 rows.push_back(documents::ImportRow::parse(text));
             env.dialogs().clear();
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             ui::RunGuarded([&] { movements::ImportAdjustmentRows(dm, id, rows, false); });
         }
         for (const auto &d : movements::Descriptions())
@@ -1000,7 +1011,7 @@ RunCase salesDocumentRun(SalesRun which)
                         << env.dialogs().texts().join(" | ").toStdString();
             }
             env.dialogs().clear();
-            db::cutNextCommit(cut, env.db("POSSTK"));
+            armCut(cut, env.db("POSSTK"));
             documents::PostingResult result{};
             switch (which) {
             case SalesRun::OrderPosting:
@@ -1098,9 +1109,16 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
 {
     const db::Login before = db::adminLogin();
     db::setLockTimeout(2);   // how long a run waits for the databases to answer
+    struct Cut {
+        db::CommitCut at;
+        bool otherWrites;   // another user writes the run's rows between the cut and the look
+    };
     for (const RunCase &c : runsThatCommit()) {
-        for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + cutName(cut));
+        for (const auto [cut, otherWrites] : {Cut{db::CommitCut::BeforeSent, false}, Cut{db::CommitCut::AfterAll, false},
+                                              Cut{db::CommitCut::BeforeSent, true}, Cut{db::CommitCut::AfterAll, true}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + cutName(cut) + (otherWrites ? ", another user wrote since" : ""));
+            const auto written = std::make_shared<int>(0);
+            g_meanwhile = otherWrites ? testsupport::anotherUserWritesTheProof(written) : db::CutMeanwhile();
             testsupport::TestEnv env;
             db::setAdminLogin({"SYSDBA", QString()});
             LogSettings logs = GetLogSettings();
@@ -1142,13 +1160,20 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
             // A commit that went through in every database: the databases
             // tell it (one database alone by the run's proof of its writes,
             // its engine marking a transaction it undid whole as committed
-            // too), and the run says it went through.
-            if (cut == db::CommitCut::AfterAll) {
+            // too), and the run says it went through. Where another user
+            // wrote the run's rows since, their version hides the run's: the
+            // run says it went through, or that this is not known, never
+            // that nothing of it was kept.
+            if (cut == db::CommitCut::AfterAll && otherWrites) {
+                EXPECT_TRUE(held) << "a commit every database made was lost";
+                EXPECT_NE(told.outcome, db::CommitOutcome::RolledBack) << all.toStdString();
+            } else if (cut == db::CommitCut::AfterAll) {
                 EXPECT_TRUE(held) << "a commit every database made was lost";
                 EXPECT_EQ(told.outcome, db::CommitOutcome::Committed) << all.toStdString();
             } else {
                 EXPECT_FALSE(held) << "a commit never sent was kept";
             }
+            g_meanwhile = {};
         }
     }
     db::setAdminLogin(before);

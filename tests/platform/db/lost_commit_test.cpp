@@ -11,6 +11,7 @@
 #include "platform/db/Statements.h"
 #include "platform/db/Table.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/StallingRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -349,99 +350,19 @@ TEST(LostCommit, AServerOutOfReachIsToldInTheProgramsWords)
     }
 }
 
-namespace {
 
-// A TCP relay to the test server's port that can go silent as a network
-// does: it stops passing data both ways (the connections stay open) and
-// takes no new connection.
-class SilentRelay {
-public:
-    explicit SilentRelay(int target) : m_target(target)
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &length);
-        m_port = ntohs(a.sin_port);
-        ::listen(m_listen, 8);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~SilentRelay()
-    {
-        m_end = true;
-        m_thread.join();
-        for (int fd : m_fds)
-            ::close(fd);
-    }
-    int port() const { return m_port; }
-    void silence() { m_silent = true; }
-
-private:
-    void run()
-    {
-        std::vector<std::pair<int, int>> pairs;
-        while (!m_end) {
-            if (m_silent && m_listen >= 0) {
-                ::close(m_listen);
-                m_listen = -1;
-            }
-            std::vector<pollfd> polled;
-            if (m_listen >= 0)
-                polled.push_back({m_listen, POLLIN, 0});
-            if (!m_silent)
-                for (const auto &[a, b] : pairs) {
-                    polled.push_back({a, POLLIN, 0});
-                    polled.push_back({b, POLLIN, 0});
-                }
-            if (::poll(polled.data(), polled.size(), 50) <= 0)
-                continue;
-            for (const pollfd &p : polled) {
-                if (!(p.revents & (POLLIN | POLLHUP)))
-                    continue;
-                if (p.fd == m_listen) {
-                    const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-                    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    sockaddr_in a{};
-                    a.sin_family = AF_INET;
-                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                    a.sin_port = htons(quint16(m_target));
-                    ::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a);
-                    pairs.push_back({client, server});
-                    m_fds << client << server;
-                    continue;
-                }
-                for (const auto &[a, b] : pairs) {
-                    if (p.fd != a && p.fd != b)
-                        continue;
-                    char buffer[65536];
-                    const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-                    if (n > 0)
-                        [[maybe_unused]] const ssize_t written = ::write(p.fd == a ? b : a, buffer, size_t(n));
-                }
-            }
-        }
-        if (m_listen >= 0)
-            ::close(m_listen);
-    }
-    int m_target;
-    int m_listen = -1;
-    int m_port = 0;
-    QList<int> m_fds;
-    std::atomic<bool> m_silent{false}, m_end{false};
-    std::thread m_thread;
-};
-
-} // namespace
-
-// A statement whose network stops passing data ends after the network bound
-// (the server's port cannot be reached either) with the program's words,
-// not after as long as the network hangs; the server's own connections are
+// A call on a network that stops passing data ends within the network bound
+// and a few seconds with the program's words, not after as long as the
+// network hangs: every call into the client library that waits on the
+// server (attach, transaction start, prepare, execute, fetch, info, commit,
+// rollback, detach), whether the server's port is closed too, still takes
+// connections that pass nothing, or takes new ones that pass while the old
+// ones stall. A server that is merely busy (the port answering, the call's
+// statement running) is waited for. The server's own connections are
 // untouched.
-TEST(LostCommit, AStatementOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
+TEST(LostCommit, ACallOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
 {
+    using Fault = testsupport::StallingRelay::Fault;
     testsupport::TestEnv::prepareEngine();
     TestServer &server = limboServer();
     QString reason;
@@ -451,26 +372,106 @@ TEST(LostCommit, AStatementOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
     ASSERT_TRUE(dir.isValid());
     const QString path = makeTables(dir.path(), 1, server.prefix(), server.password()).front();
     const int serverPort = server.prefix().section('/', 1).section(':', 0, 0).toInt();
-    SilentRelay relay(serverPort);
-    const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
-    db::fb::setNetworkWait(2);
-    db::fb::Attachment a(relayed, "SYSDBA", server.password());
-    db::fb::Transaction t({&a});
-    db::fb::Statement insert(a, t.handle(), "INSERT INTO T (ID, V) VALUES (?, 'relayed')");
-    insert.execute(t.handle(), {1});   // the network passes data
-    relay.silence();
-    QElapsedTimer waited;
-    waited.start();
-    try {
-        insert.execute(t.handle(), {2});
-        ADD_FAILURE() << "a statement went through a silent network";
-    } catch (const db::ServerConnectionError &e) {
-        EXPECT_EQ(e.kind(), db::ServerConnectionError::Kind::Silent);
-        EXPECT_EQ(e.text(), db::NetworkSilentText);
-    } catch (const db::DbError &e) {
-        ADD_FAILURE() << "not in the program's words: " << e.text().toStdString();
+    constexpr int Bound = 2;
+    db::fb::setNetworkWait(Bound);
+
+    enum class Call { Attach, Start, Prepare, Execute, Fetch, Info, Commit, Rollback, Detach };
+    struct Case {
+        const char *name;
+        Fault fault;
+        Call call;
+    };
+    const Case cases[] = {
+        {"execute, port closed", Fault::PortClosed, Call::Execute},
+        {"execute, old connections stall", Fault::OldConnectionsStall, Call::Execute},
+        {"attach, nothing passes", Fault::NothingPasses, Call::Attach},
+        {"transaction start, nothing passes", Fault::NothingPasses, Call::Start},
+        {"prepare, nothing passes", Fault::NothingPasses, Call::Prepare},
+        {"execute, nothing passes", Fault::NothingPasses, Call::Execute},
+        {"fetch, nothing passes", Fault::NothingPasses, Call::Fetch},
+        {"info, nothing passes", Fault::NothingPasses, Call::Info},
+        {"commit, nothing passes", Fault::NothingPasses, Call::Commit},
+        {"rollback, nothing passes", Fault::NothingPasses, Call::Rollback},
+        {"detach, nothing passes", Fault::NothingPasses, Call::Detach},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StallingRelay relay(serverPort);
+        const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
+        std::optional<db::fb::Attachment> a;
+        if (c.call != Call::Attach)
+            a.emplace(relayed, "SYSDBA", server.password());
+        std::optional<db::fb::Transaction> t;
+        std::optional<db::fb::Statement> insert, select;
+        if (a && c.call != Call::Start && c.call != Call::Detach) {
+            t.emplace(std::vector<db::fb::Attachment *>{&*a});
+            insert.emplace(*a, t->handle(), "INSERT INTO T (ID, V) VALUES (?, 'relayed')");
+            select.emplace(*a, t->handle(), "SELECT ID FROM T");
+            insert->execute(t->handle(), {1});   // the network passes data
+        }
+        relay.fail(c.fault);
+        QElapsedTimer waited;
+        waited.start();
+        std::optional<QString> failure;   // the text the call failed with
+        bool programsWords = false;
+        try {
+            switch (c.call) {
+            case Call::Attach: a.emplace(relayed, "SYSDBA", server.password()); break;
+            case Call::Start: t.emplace(std::vector<db::fb::Attachment *>{&*a}); break;
+            case Call::Prepare: db::fb::Statement(*a, t->handle(), "SELECT V FROM T WHERE ID > ?"); break;
+            case Call::Execute: insert->execute(t->handle(), {2}); break;
+            case Call::Fetch: {
+                QVariantList row;
+                for (auto cursor = select->open(t->handle(), {}); cursor->fetch(&row);) {
+                }
+                break;
+            }
+            case Call::Info: t->id(); break;
+            case Call::Commit: t->commit(); break;
+            case Call::Rollback: t->rollback(); break;
+            case Call::Detach: a->detach(); break;
+            }
+        } catch (const db::CommitOutcomeUnknown &e) {
+            failure = e.text();
+            programsWords = c.call == Call::Commit;   // sent, its answer lost
+        } catch (const db::ServerConnectionError &e) {
+            failure = e.text();
+            programsWords = e.kind() == db::ServerConnectionError::Kind::Silent ||
+                            (c.call == Call::Attach && e.kind() != db::ServerConnectionError::Kind::Unreachable);
+        } catch (const db::DbError &e) {
+            failure = e.text();
+        }
+        const qint64 took = waited.elapsed();
+        EXPECT_LT(took, (Bound + 5) * 1000) << "the call waited past the bound";
+        if (c.call == Call::Rollback || c.call == Call::Detach) {
+            EXPECT_FALSE(failure) << failure->toStdString();   // the handle is let go of
+        } else {
+            ASSERT_TRUE(failure) << "a call went through a silent network";
+            EXPECT_TRUE(programsWords) << "not in the program's words: " << failure->toStdString();
+        }
+        // let go of what is left on the shut connection
+        select.reset();
+        insert.reset();
+        t.reset();
+        a.reset();
     }
-    EXPECT_LT(waited.elapsed(), 15000) << "the bound did not end the wait";
+
+    // A server running the call's statement longer than the bound, its
+    // port answering, is busy: the call is waited for.
+    {
+        testsupport::StallingRelay relay(serverPort);
+        const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
+        db::fb::Attachment a(relayed, "SYSDBA", server.password());
+        db::fb::Transaction t({&a});
+        db::fb::Statement busy(a, t.handle(),
+                               "EXECUTE BLOCK AS DECLARE S TIMESTAMP; BEGIN S = CURRENT_TIMESTAMP; "
+                               "WHILE (DATEDIFF(MILLISECOND FROM S TO CAST('NOW' AS TIMESTAMP)) < 5000) DO S = S; END");
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_NO_THROW(busy.execute(t.handle(), {}));
+        EXPECT_GE(waited.elapsed(), 4500);
+        t.commit();
+    }
     db::fb::setNetworkWait(60);
     // the server itself answers on
     db::fb::Attachment direct(path, "SYSDBA", server.password());
@@ -571,41 +572,70 @@ protected:
 // rows the run names as its writes tell, by the number of the transaction
 // that made the version seen. The run marks row 1 done and makes row 3.
 // Never committed for a commit not sent, even where another user wrote the
-// same mark since (a check of the values would take it as the run's); not
-// known where the run named no row it wrote, or its rows cannot be read.
+// same mark since (a check of the values would take it as the run's); never
+// rolled back where another user wrote the run's rows between the cut and
+// the look (their version replaced the run's, kept or not), nor where that
+// user's transaction began before the run's (its version's number is the
+// older one); not known where the run named no row it wrote, or its rows
+// cannot be read.
 TEST_P(ProvenCommits, ACutCommitOverOneDatabaseIsToldByTheRowsItWrote)
 {
     enum class Proof { MarkedRow, NewRow, UntouchedRow, None };
+    // what another user does between the cut and the look
+    enum class Other {
+        Nobody,
+        MarksAlike,     // writes the same mark on row 1
+        Writes,         // writes rows 1 and 3, their values kept
+        EarlierWrites,  // the same, in a transaction begun before the run's
+    };
     struct Case {
         const char *name;
         db::CommitCut cut;
         Proof proof;
-        bool othersMarkAlike;   // another user writes the same mark after the cut
+        Other other;
         db::CommitOutcome told;
     };
+    using enum db::CommitCut;
+    using enum db::CommitOutcome;
     const Case cases[] = {
-        {"committed, its marked row named", db::CommitCut::AfterAll, Proof::MarkedRow, false, db::CommitOutcome::Committed},
-        {"committed, its new row named", db::CommitCut::AfterAll, Proof::NewRow, false, db::CommitOutcome::Committed},
-        {"not sent, its marked row named", db::CommitCut::BeforeSent, Proof::MarkedRow, false, db::CommitOutcome::RolledBack},
-        {"not sent, its new row named", db::CommitCut::BeforeSent, Proof::NewRow, false, db::CommitOutcome::RolledBack},
-        {"not sent, another user marked alike since", db::CommitCut::BeforeSent, Proof::MarkedRow, true,
-         db::CommitOutcome::RolledBack},
-        {"committed, naming a row it did not write", db::CommitCut::AfterAll, Proof::UntouchedRow, false,
-         db::CommitOutcome::NotKnown},
-        {"not sent, naming a row it did not write", db::CommitCut::BeforeSent, Proof::UntouchedRow, false,
-         db::CommitOutcome::NotKnown},
-        {"committed, no proof given", db::CommitCut::AfterAll, Proof::None, false, db::CommitOutcome::NotKnown},
+        {"committed, its marked row named", AfterAll, Proof::MarkedRow, Other::Nobody, Committed},
+        {"committed, its new row named", AfterAll, Proof::NewRow, Other::Nobody, Committed},
+        {"not sent, its marked row named", BeforeSent, Proof::MarkedRow, Other::Nobody, RolledBack},
+        {"not sent, its new row named", BeforeSent, Proof::NewRow, Other::Nobody, RolledBack},
+        {"not sent, another user marked alike since", BeforeSent, Proof::MarkedRow, Other::MarksAlike, NotKnown},
+        {"committed, another user wrote its marked row since", AfterAll, Proof::MarkedRow, Other::Writes, NotKnown},
+        {"committed, another user wrote its new row since", AfterAll, Proof::NewRow, Other::Writes, NotKnown},
+        {"committed, an earlier transaction wrote its new row since", AfterAll, Proof::NewRow, Other::EarlierWrites,
+         NotKnown},
+        {"committed, an earlier transaction wrote its marked row since", AfterAll, Proof::MarkedRow,
+         Other::EarlierWrites, NotKnown},
+        {"not sent, another user wrote its marked row since", BeforeSent, Proof::MarkedRow, Other::Writes, RolledBack},
+        {"not sent, its new row missing though another user wrote", BeforeSent, Proof::NewRow, Other::Writes,
+         RolledBack},
+        {"committed, naming a row it did not write", AfterAll, Proof::UntouchedRow, Other::Nobody, NotKnown},
+        {"not sent, naming a row it did not write", BeforeSent, Proof::UntouchedRow, Other::Nobody, NotKnown},
+        {"committed, no proof given", AfterAll, Proof::None, Other::Nobody, NotKnown},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         db::exec(theirs, "UPDATE T SET V = 'before' WHERE ID = 1");
         db::exec(theirs, "DELETE FROM T WHERE ID = 3");
+        std::optional<db::Transaction> earlier;
+        if (c.other == Other::EarlierWrites)
+            earlier.emplace(theirs);
         std::optional<db::CommitOutcomeUnknown> cut;
         try {
             db::Transaction tx(mine);
             db::exec(mine, "UPDATE T SET V = 'done' WHERE ID = 1");
             db::exec(mine, "INSERT INTO T (ID, V) VALUES (3, 'new')");
-            db::cutNextCommit(c.cut, mine);
+            db::cutNextCommit(c.cut, mine, [&](const db::CommitOutcomeUnknown &) {
+                if (c.other == Other::MarksAlike)
+                    db::exec(theirs, "UPDATE T SET V = 'done' WHERE ID = 1");
+                if (c.other == Other::Writes || c.other == Other::EarlierWrites)
+                    db::exec(theirs, "UPDATE T SET V = V WHERE ID IN (1, 3)");
+                if (earlier)
+                    earlier->commit();
+            });
             switch (c.proof) {
             case Proof::MarkedRow: tx.commit(db::CommitProof(mine, "T", "ID = ? AND V = 'done'", {1})); break;
             case Proof::NewRow: tx.commit(db::CommitProof(mine, "T", "ID = ?", {3})); break;
@@ -617,14 +647,16 @@ TEST_P(ProvenCommits, ACutCommitOverOneDatabaseIsToldByTheRowsItWrote)
         }
         ASSERT_TRUE(cut) << "the commit was not cut";
         EXPECT_EQ(cut->proofGiven(), c.proof != Proof::None);
-        if (c.othersMarkAlike)
-            db::exec(theirs, "UPDATE T SET V = 'done' WHERE ID = 1");
+        const db::RunOutcome told = db::failedRun(*cut, "Done !", "Update", 1);
+        EXPECT_FALSE(c.proof != Proof::None && earlier && earlier->active()) << "the other user's write was not made";
+        earlier.reset();
         const bool kept = db::exists(theirs, "SELECT 1 FROM T WHERE ID = 3");
         EXPECT_EQ(kept, c.cut == db::CommitCut::AfterAll);
-        const db::RunOutcome told = db::failedRun(*cut, "Done !", "Update", 1);
         EXPECT_EQ(told.outcome, c.told) << told.message.toStdString();
         if (told.outcome == db::CommitOutcome::RolledBack)
             EXPECT_TRUE(told.message.contains("nothing of it was kept")) << told.message.toStdString();
+        else
+            EXPECT_FALSE(told.message.contains("nothing of it was kept")) << told.message.toStdString();
     }
 
     // rows that cannot be read (their database is out of reach): not known
@@ -647,53 +679,65 @@ TEST_P(ProvenCommits, ACutCommitOverOneDatabaseIsToldByTheRowsItWrote)
 // the row it wrote, named by the key it wrote: a new row's typed key, the
 // key the database filled in, or the new key of a row whose key changed. A
 // save kept stands as made (its user told the server completed it); one not
-// kept keeps the typed record in its edit and is told not kept.
+// kept keeps the typed record in its edit and is told not kept. Where
+// another user wrote the saved row between the cut and the look, a kept
+// save is told not known, never not kept (saving again would write over
+// that user's change); a save not kept left no row for them to write.
 TEST_P(ProvenCommits, ACutSaveOfARecordIsToldByTheRowItWrote)
 {
     db::exec(theirs, "CREATE TABLE G (ID INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, V VARCHAR(20))");
     enum class Save { NewRow, KeyChanged, KeyFilled };
     for (const Save save : {Save::NewRow, Save::KeyChanged, Save::KeyFilled}) {
         for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
-            SCOPED_TRACE(std::to_string(int(save)) + (cut == db::CommitCut::AfterAll ? " cut after" : " cut before"));
-            db::exec(theirs, "DELETE FROM T");
-            db::exec(theirs, "DELETE FROM G");
-            db::exec(theirs, "INSERT INTO T (ID, V) VALUES (1, 'before')");
-            const QString table = save == Save::KeyFilled ? "G" : "T";
-            db::Table t(mine, table);
-            t.open();
-            if (save == Save::KeyChanged) {
-                ASSERT_TRUE(t.locate("ID", 1));
-                t.edit();
-                t["ID"].setValue(4);
-            } else {
-                t.append();
-                if (save == Save::NewRow)
-                    t["ID"].setValue(3);
-            }
-            t["V"].setValue("saved");
-            db::takeNotedOutcomes();
-            db::cutNextCommit(cut, mine);
-            std::optional<db::CommitOutcome> told;
-            try {
-                t.post();
-            } catch (const db::CommitOutcomeUnknown &e) {
-                told = db::failedRun(e).outcome;
-            }
-            EXPECT_EQ(db::takeCommitCut({mine}), db::CommitCut::None) << "the save's commit was not cut";
-            const bool kept = db::exists(theirs, "SELECT 1 FROM " + table + " WHERE V = 'saved'");
-            EXPECT_EQ(kept, cut == db::CommitCut::AfterAll);
-            const std::vector<db::RunOutcome> noted = db::takeNotedOutcomes();
-            if (cut == db::CommitCut::AfterAll) {
-                EXPECT_FALSE(told) << "a save kept failed";
-                ASSERT_EQ(noted.size(), 1u);
-                EXPECT_EQ(noted.front().outcome, db::CommitOutcome::Committed);
-                EXPECT_EQ(t.state(), db::Dataset::State::Browse);
-                EXPECT_FALSE(t["ID"].asVariant().isNull());
-            } else {
-                EXPECT_EQ(told, db::CommitOutcome::RolledBack);
-                EXPECT_TRUE(noted.empty());
-                EXPECT_TRUE(t.inEditMode());
-                EXPECT_EQ(t["V"].asString(), "saved");
+            for (const bool otherWrites : {false, true}) {
+                SCOPED_TRACE(std::to_string(int(save)) + (cut == db::CommitCut::AfterAll ? " cut after" : " cut before") +
+                             (otherWrites ? ", another user wrote since" : ""));
+                db::exec(theirs, "DELETE FROM T");
+                db::exec(theirs, "DELETE FROM G");
+                db::exec(theirs, "INSERT INTO T (ID, V) VALUES (1, 'before')");
+                const QString table = save == Save::KeyFilled ? "G" : "T";
+                db::Table t(mine, table);
+                t.open();
+                if (save == Save::KeyChanged) {
+                    ASSERT_TRUE(t.locate("ID", 1));
+                    t.edit();
+                    t["ID"].setValue(4);
+                } else {
+                    t.append();
+                    if (save == Save::NewRow)
+                        t["ID"].setValue(3);
+                }
+                t["V"].setValue("saved");
+                db::takeNotedOutcomes();
+                db::cutNextCommit(cut, mine, [&](const db::CommitOutcomeUnknown &) {
+                    if (otherWrites)
+                        db::exec(theirs, "UPDATE " + table + " SET V = V");
+                });
+                std::optional<db::CommitOutcome> told;
+                try {
+                    t.post();
+                } catch (const db::CommitOutcomeUnknown &e) {
+                    told = db::failedRun(e).outcome;
+                }
+                EXPECT_EQ(db::takeCommitCut({mine}), db::CommitCut::None) << "the save's commit was not cut";
+                const bool kept = db::exists(theirs, "SELECT 1 FROM " + table + " WHERE V = 'saved'");
+                EXPECT_EQ(kept, cut == db::CommitCut::AfterAll);
+                const std::vector<db::RunOutcome> noted = db::takeNotedOutcomes();
+                if (cut == db::CommitCut::AfterAll && otherWrites) {
+                    EXPECT_EQ(told, db::CommitOutcome::NotKnown);
+                    EXPECT_TRUE(noted.empty());
+                } else if (cut == db::CommitCut::AfterAll) {
+                    EXPECT_FALSE(told) << "a save kept failed";
+                    ASSERT_EQ(noted.size(), 1u);
+                    EXPECT_EQ(noted.front().outcome, db::CommitOutcome::Committed);
+                    EXPECT_EQ(t.state(), db::Dataset::State::Browse);
+                    EXPECT_FALSE(t["ID"].asVariant().isNull());
+                } else {
+                    EXPECT_EQ(told, db::CommitOutcome::RolledBack);
+                    EXPECT_TRUE(noted.empty());
+                    EXPECT_TRUE(t.inEditMode());
+                    EXPECT_EQ(t["V"].asString(), "saved");
+                }
             }
         }
     }

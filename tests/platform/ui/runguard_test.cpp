@@ -2,6 +2,7 @@
 // through, Esc and every kind of close are refused with a message, the window
 // lives to the end, and what the guard disabled comes back; a window that
 // disables the others gives them back however it ends.
+#include "platform/db/Sql.h"
 #include "platform/ui/MdiChildForm.h"
 #include "platform/ui/MdiHost.h"
 #include "platform/ui/ModalDialog.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -343,3 +345,54 @@ TEST(RunGuardTest, ARunsProgressWindowAndACommandMadeDuringTheRunWaitForItsEnd)
 }
 
 } // namespace
+
+// A run waiting on a long statement lets events through all along (the
+// clock of the window moves, it answers the window manager), and a close
+// and a second start meanwhile are refused; without a run nothing pumps.
+TEST(RunGuardTest, ARunWaitingOnTheDatabaseLetsEventsThrough)
+{
+    testsupport::TestEnv env;
+    db::Database db = env.db("POSSTK");
+    const QString longStatement =
+        "EXECUTE BLOCK AS DECLARE S TIMESTAMP; BEGIN S = CURRENT_TIMESTAMP; "
+        "WHILE (DATEDIFF(MILLISECOND FROM S TO CAST('NOW' AS TIMESTAMP)) < 1500) DO S = S; END";
+    LoopDialog dialog;
+    dialog.show();
+    int ticks = 0, longestGapMs = 0, nested = 0;
+    QElapsedTimer sinceTick;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (ticks++ > 0)
+            longestGapMs = std::max(longestGapMs, int(sinceTick.elapsed()));
+        sinceTick.restart();
+    });
+    clock.start(20);
+    {
+        ui::RunGuard run(&dialog);
+        env.dialogs().clear();
+        QTimer::singleShot(300, [&] {
+            dialog.close();                                  // refused
+            QTest::mouseClick(dialog.start, Qt::LeftButton); // off during the run
+        });
+        db::exec(db, longStatement);
+    }
+    EXPECT_GE(ticks, 8) << "the window did not answer during the statement";
+    EXPECT_LT(longestGapMs, 500) << "events waited " << longestGapMs << " ms";
+    EXPECT_TRUE(dialog.isVisible()) << "the window closed during the run";
+    EXPECT_EQ(dialog.runs, 0) << "a second start during the run";
+    EXPECT_TRUE(env.dialogs().texts().contains(ui::RunningText)) << env.dialogs().texts().join(" | ").toStdString();
+
+    // a read made meanwhile (a grid painting) waits for the call, then runs
+    {
+        ui::RunGuard run(&dialog);
+        QTimer::singleShot(300, [&] { nested = db::scalar(db, "SELECT COUNT(*) FROM RDB$DATABASE").toInt(); });
+        db::exec(db, longStatement);
+        run.pump();
+    }
+    EXPECT_EQ(nested, 1) << "the read made while the run waited";
+
+    // no run: the statement holds the thread, nothing is pumped
+    ticks = 0;
+    db::exec(db, longStatement);
+    EXPECT_LE(ticks, 1);
+}

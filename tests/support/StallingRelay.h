@@ -1,0 +1,118 @@
+#pragma once
+// A TCP relay on 127.0.0.1 to a server's port that fails as networks do:
+//  - PortClosed: it stops passing data both ways (the connections stay
+//    open) and takes no new connection (a cable or a VPN gone);
+//  - NothingPasses: the same, but its port still takes connections, which
+//    then pass nothing either (a link that stalls, its port answering);
+//  - OldConnectionsStall: the connections made before stop passing data,
+//    new ones pass as before (a router that lost its connection table).
+#include <QList>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class StallingRelay {
+public:
+    enum class Fault { None, PortClosed, NothingPasses, OldConnectionsStall };
+
+    explicit StallingRelay(int target) : m_target(target)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &length);
+        m_port = ntohs(a.sin_port);
+        ::listen(m_listen, 16);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~StallingRelay()
+    {
+        m_end = true;
+        m_thread.join();
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    StallingRelay(const StallingRelay &) = delete;
+    StallingRelay &operator=(const StallingRelay &) = delete;
+
+    int port() const { return m_port; }
+    void fail(Fault fault) { m_fault = fault; }
+    void silence() { fail(Fault::PortClosed); }
+
+private:
+    void run()
+    {
+        std::vector<std::pair<int, int>> pairs;
+        size_t stalled = 0;   // pairs made before the fault that pass nothing
+        bool struck = false;
+        while (!m_end) {
+            const Fault fault = m_fault;
+            if (fault != Fault::None && !struck) {
+                struck = true;
+                stalled = pairs.size();
+            }
+            if (fault == Fault::PortClosed && m_listen >= 0) {
+                ::close(m_listen);
+                m_listen = -1;
+            }
+            std::vector<pollfd> polled;
+            if (m_listen >= 0)
+                polled.push_back({m_listen, POLLIN, 0});
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                const bool passes = fault == Fault::None || (fault == Fault::OldConnectionsStall && i >= stalled);
+                if (!passes)
+                    continue;
+                polled.push_back({pairs[i].first, POLLIN, 0});
+                polled.push_back({pairs[i].second, POLLIN, 0});
+            }
+            if (::poll(polled.data(), polled.size(), 50) <= 0)
+                continue;
+            for (const pollfd &p : polled) {
+                if (!(p.revents & (POLLIN | POLLHUP)))
+                    continue;
+                if (p.fd == m_listen) {
+                    const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    sockaddr_in a{};
+                    a.sin_family = AF_INET;
+                    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    a.sin_port = htons(quint16(m_target));
+                    ::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a);
+                    pairs.push_back({client, server});
+                    m_fds << client << server;
+                    continue;
+                }
+                for (const auto &[a, b] : pairs) {
+                    if (p.fd != a && p.fd != b)
+                        continue;
+                    char buffer[65536];
+                    const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+                    if (n > 0)
+                        [[maybe_unused]] const ssize_t written = ::write(p.fd == a ? b : a, buffer, size_t(n));
+                }
+            }
+        }
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    int m_target;
+    int m_listen = -1;
+    int m_port = 0;
+    QList<int> m_fds;
+    std::atomic<Fault> m_fault{Fault::None};
+    std::atomic<bool> m_end{false};
+    std::thread m_thread;
+};
+
+} // namespace testsupport
