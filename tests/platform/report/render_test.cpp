@@ -424,9 +424,10 @@ CREATE TABLE RPT_LINE (
     EXPECT_TRUE(rows[4].startsWith("DOC2,PLU-B1,1")) << rows[4].toStdString();
     EXPECT_TRUE(rows[83].startsWith("DOC2,PLU-B80,80")) << rows[83].toStdString();
     ASSERT_TRUE(r.setVisible("ppLineQty", false));
-    r.exportCsv(pdf("doc.csv"));
-    ASSERT_TRUE(csv.seek(0));
-    const QStringList shown = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    r.exportCsv(pdf("doc2.csv"));
+    QFile csv2(pdf("doc2.csv"));
+    ASSERT_TRUE(csv2.open(QIODevice::ReadOnly));
+    const QStringList shown = QString::fromUtf8(csv2.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(shown.size(), 84);
     EXPECT_EQ(shown[0], "M_CODE,S_PLU");
     EXPECT_EQ(shown[83], "DOC2,PLU-B80");
