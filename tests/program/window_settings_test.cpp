@@ -220,6 +220,7 @@ protected:
     {
         EveryWindowTest::SetUp();
         AddItemP1(env, 50);
+        grant({"POSTDC"});   // the clerk posts an order to see what follows
         // the store's last purchase cost differs from the item's unit cost (2)
         db::exec(env.db("POSSTK"), "UPDATE STK_MOVEMENT SET S_LPCOST = 4 WHERE S_STORE = 'S01'");
         showMainWindow();
