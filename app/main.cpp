@@ -7,6 +7,7 @@
 #include "platform/ui/RunGuard.h"
 #include "app/ProgramFeatures.h"
 #include "shell/DatabaseSetup.h"
+#include "shell/ProgramLog.h"
 #include "shell/Register.h"
 #include "shell/Settings.h"
 #include "shell/frm_Dravlin.h"
@@ -36,6 +37,9 @@ int main(int argc, char **argv)
     }
 
     const QString appPath = QCoreApplication::applicationDirPath();
+    // what the start and the recovery of interrupted commits say is kept
+    // under the log folder as well
+    StartProgramLog(appPath);
     QString error;
     if (!PrepareProgramEngine(appPath, &error)) {
         ui::showError(error);

@@ -8,7 +8,10 @@
 #include "frm_Movement.h"
 
 #include "documents/dlg_AttrSizeInput.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
 #include "platform/ui/DBControls.h"
+#include "shell/Settings.h"
 #include "platform/ui/Layout.h"
 
 #include <QAction>
@@ -53,7 +56,20 @@ public:
         // the sub-document, chosen before the first line
         wwDBComboBox2 = new TDBCodeCombo(form.GroupBox1);
         wwDBComboBox2->setObjectName("wwDBComboBox2");
-        wwDBComboBox2->setDataField(&header, "S_SUB_DOCUMENT", {"AQ", "AC"}, {"Quantity", "Avg.Cost"});
+        // with latest costing the cost adjustment is one to the latest cost;
+        // the stored code stays "AC"
+        const QStringList words{"Quantity",
+                                COST_METHOD.trimmed().toUpper() == "LATEST" ? "Latest Cost" : "Avg.Cost"};
+        wwDBComboBox2->setDataField(&header, "S_SUB_DOCUMENT", {"AQ", "AC"}, words);
+        // the header list shows the same words, never the stored codes
+        if (db::Field *subDocument =
+                header.active() ? header.findField("S_SUB_DOCUMENT") : &header.defineField("S_SUB_DOCUMENT"))
+            subDocument->onGetText = [words](const db::Field &f, bool displayText) {
+                const QString code = f.asString().trimmed();
+                if (!displayText)
+                    return f.asString();
+                return code == "AQ" ? words[0] : code == "AC" ? words[1] : code;
+            };
         if (auto *box = qobject_cast<QVBoxLayout *>(form.GroupBox1->layout()))
             if (auto *grid = box->count() ? qobject_cast<QGridLayout *>(box->itemAt(0)->layout()) : nullptr)
                 ui::addFieldRow(grid, {"Sub.Doc.", wwDBComboBox2});

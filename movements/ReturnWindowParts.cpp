@@ -18,6 +18,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 
+#include <optional>
 #include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -460,7 +461,10 @@ private:
             rate->setDisplayFormat(QStringLiteral("#0.0000"));
         if (GroupBoxCurrency)
             GroupBoxCurrency->setVisible(settings().showCurrency);
-        if (cbLPCOST && cbLPCOST->isHidden() == settings().lastPurchaseCost) {
+        // ticked and shown (or unticked and hidden) when the setting is
+        // first applied or changes; in between the clerk's untick stands
+        if (cbLPCOST && m_lastPurchaseCostShown != settings().lastPurchaseCost) {
+            m_lastPurchaseCostShown = settings().lastPurchaseCost;
             cbLPCOST->setChecked(settings().lastPurchaseCost);
             cbLPCOST->setVisible(settings().lastPurchaseCost);
         }
@@ -524,6 +528,7 @@ private:
     TfrmMovement &m_form;
     QPushButton *BitBtn1 = nullptr;
     QCheckBox *cbLPCOST = nullptr;   // "Item w/ LP COST"
+    std::optional<bool> m_lastPurchaseCostShown;   // the setting the box last took
     QGroupBox *GroupBoxSupplier = nullptr, *GroupBoxCurrency = nullptr, *PanelGST = nullptr;
     QLineEdit *GstSubTotal = nullptr, *GstAmount = nullptr, *Percentage = nullptr;
     QLabel *LabelTaxI = nullptr;

@@ -178,7 +178,8 @@ void WorkTable::ExportCsv(const QString &file, bool errorsOnly) const
         lines << quoted.join(',');
     }
     QFile out(file);
-    const QByteArray text = (lines.join("\r\n") + "\r\n").toUtf8();
+    // marked UTF-8, so a spreadsheet program opens accented names as written
+    const QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF") + (lines.join("\r\n") + "\r\n").toUtf8();
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
         throw std::runtime_error(("Cannot write " + file).toStdString());
 }

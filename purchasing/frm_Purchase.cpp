@@ -705,7 +705,41 @@ void TfrmPurchase::bbtnPost1Click()
         ui::showError(ReadOnlyText);
         return;
     }
+    const QString id = m_module->CurrentId;
+    const QString before = id.isEmpty() ? QString() : m_module->Header(id).status.trimmed();
     TfrmStkMain::bbtnPost1Click();
+    if (id.isEmpty())
+        return;
+    const documents::LedgerHeader after = m_module->Header(id);
+    const QString status = after.status.trimmed();
+    if (status == before || (status != "P" && status != "L"))
+        return;   // refused, cancelled or rolled back: nothing to print
+    OfferPrintAfterPosting(id, after.refNo.trimmed());
+}
+
+void TfrmPurchase::OfferPrintAfterPosting(const QString &id, const QString &refNo)
+{
+    // read at each posting, so a change of the setting counts at once
+    if (ini::IniFile(SetupIni()).readString("GENERAL", "PURCHASE_PROMT_PRINT_POSTED", "F").trimmed().toUpper() != "T")
+        return;
+    if (ui::Dialogs::instance().message("Do You Want to Print the Posted Purchase Order?\n\r\n\rP.O Reference : " +
+                                            refNo,
+                                        ui::MsgType::Information, ui::Yes | ui::No) != ui::Yes)
+        return;
+    // the posted order is printed from the "In Box", then the clerk is back
+    // in the folder posted from
+    const int folder = lvStockMainOL->currentRow();
+    lvStockMainOL->setCurrentRow(int(documents::Folder::InBox));
+    lvStockMainOLSelectItem(int(documents::Folder::InBox));
+    db::Table &headers = m_module->tblMLedger();
+    if (headers.active() && headers.locate("S_ID", id)) {
+        m_module->CurrentId = id;
+        bbtnPrintClick();
+    }
+    if (folder >= 0 && folder != int(documents::Folder::InBox)) {
+        lvStockMainOL->setCurrentRow(folder);
+        lvStockMainOLSelectItem(folder);
+    }
 }
 
 void TfrmPurchase::CancelDocument2Click()

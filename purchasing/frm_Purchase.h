@@ -116,6 +116,9 @@ public:
     QAction *CancelDocument2 = nullptr, *PurchaseSettlement1 = nullptr;
 
     void bbtnPost1Click() override;
+    // After a posting (or lock) went through: with PURCHASE_PROMT_PRINT_POSTED
+    // the clerk is asked whether to print the order, and on Yes it prints.
+    void OfferPrintAfterPosting(const QString &id, const QString &refNo);
     void CancelDocument2Click();
     void PurchaseSettlement1Click();
     // Re-reads the prefix list.

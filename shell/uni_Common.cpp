@@ -371,7 +371,10 @@ void GridToCsv(QTableView *grid, const QString &file)
     }
 
     QSaveFile out(os::nativePath(file));
-    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    // the byte-order mark makes a spreadsheet program read the file as UTF-8,
+    // so accented and Asian names open as written
+    const QByteArray bytes =
+        QByteArrayLiteral("\xEF\xBB\xBF") + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         raise(QStringLiteral("Cannot create file \"%1\". %2").arg(os::nativePath(file), out.errorString()));
 }

@@ -310,6 +310,18 @@ void TdlgExportPdaFormat::exportFile()
         ui::showError(QStringLiteral("Invalid export file name !\r\n") + ExportFileName);
         return;
     }
+    // An unset folder would make the staging folder "\Trash\" and the
+    // target the program's own folder: the clerk is told which setting to set.
+    if (templateFolder.trimmed().isEmpty()) {
+        ui::showError(QStringLiteral("Template Folder Not Set !\r\nSet \"Template.dbf Path :\" in the Stock "
+                                     "Setup (PdaPalm.ini [GENERAL] TEMPLATE_FILE_PATH)."));
+        return;
+    }
+    if (exportFolder.trimmed().isEmpty()) {
+        ui::showError(QStringLiteral("Target Directory Not Set !\r\nChoose the \"") + Label2->text() +
+                      QStringLiteral("\" folder (PdaPalm.ini [GENERAL] EXPORT_TO)."));
+        return;
+    }
     m_ini->writeString(QStringLiteral("GENERAL"), QStringLiteral("TEMPLATE_FILE_PATH"), templateFolder);
     m_ini->writeString(QStringLiteral("GENERAL"), QStringLiteral("EXPORT_TO"), exportFolder);
 

@@ -12,7 +12,10 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <iconv.h>
 #include <cstdio>
 #include <cstring>
 
@@ -102,9 +105,133 @@ QString headerFault(const QString &path)
     return QString();
 }
 
-QByteArray toFileText(const QString &text)
+// The code page a table's language-driver byte (offset 29 of its header)
+// names, as iconv calls it. A table without the mark, or with one we do not
+// know, is read and written as the Windows "ANSI" page of western Europe,
+// which holds Latin-1's letters and more.
+const char *codePageOf(quint8 mark)
 {
-    return text.toLatin1();
+    switch (mark) {
+    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
+        return "CP437";
+    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25:
+    case 0x37:
+        return "CP850";
+    case 0x08: case 0x17: case 0x66: return "CP865";
+    case 0x1C: case 0x6C: return "CP863";
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87: return "CP852";
+    case 0x24: return "CP860";
+    case 0x26: case 0x65: return "CP866";
+    case 0x67: return "CP861";
+    case 0x6A: case 0x86: return "CP737";
+    case 0x6B: case 0x88: return "CP857";
+    case 0x13: case 0x7B: return "CP932";
+    case 0x4D: case 0x7A: return "CP936";
+    case 0x4E: case 0x79: return "CP949";
+    case 0x4F: case 0x78: return "CP950";
+    case 0x50: case 0x7C: return "CP874";
+    case 0x7D: return "CP1255";
+    case 0x7E: return "CP1256";
+    case 0xC8: return "CP1250";
+    case 0xC9: return "CP1251";
+    case 0xCA: return "CP1254";
+    case 0xCB: return "CP1253";
+    case 0xCC: return "CP1257";
+    case 0x04: return "MACINTOSH";
+    case 0xF0: return "UTF-8";
+    default: return "CP1252";
+    }
+}
+
+// One character (or surrogate pair) in the code page; empty when the page
+// has no such character.
+QByteArray encodeChar(iconv_t cd, const QString &ch)
+{
+    QByteArray in = ch.toUtf8();
+    char out[16];
+    char *inp = in.data();
+    size_t inLeft = size_t(in.size());
+    char *outp = out;
+    size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || inLeft != 0)
+        return QByteArray();
+    // a stateful page ends its shift sequence
+    iconv(cd, nullptr, nullptr, &outp, &outLeft);
+    return QByteArray(out, int(outp - out));
+}
+
+// A text as the file's code page stores it, character by character so that
+// a cut at `width` bytes never splits a double-byte character. A character
+// the page lacks becomes "?" (and is named by textProblem before a writer
+// gets here); *missing gets the first of them.
+QByteArray toFileText(const QByteArray &codePage, const QString &text, int width = -1, QString *missing = nullptr)
+{
+    // every page we name keeps plain ASCII as it is
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return width >= 0 ? text.toLatin1().left(width) : text.toLatin1();
+    iconv_t cd = iconv_open(codePage.constData(), "UTF-8");
+    if (cd == iconv_t(-1))
+        return text.toLatin1();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n - 1;
+        QByteArray b = encodeChar(cd, ch);
+        if (b.isEmpty()) {
+            if (missing && missing->isEmpty())
+                *missing = ch;
+            b = "?";
+        }
+        if (width >= 0 && bytes.size() + b.size() > width)
+            break;
+        bytes += b;
+    }
+    iconv_close(cd);
+    return bytes;
+}
+
+QString fromFileText(const QByteArray &codePage, const QByteArray &bytes)
+{
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    iconv_t cd = iconv_open("UTF-8", codePage.constData());
+    if (cd == iconv_t(-1))
+        return QString::fromLatin1(bytes);
+    QByteArray in = bytes;
+    QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
+    char *inp = in.data();
+    size_t inLeft = size_t(in.size());
+    char *outp = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1))
+            break;
+        if (errno != EILSEQ && errno != EINVAL)
+            break;
+        // a byte the page does not define is shown as the replacement character
+        static const char replacement[] = "\xEF\xBF\xBD";
+        if (outLeft < 3)
+            break;
+        std::memcpy(outp, replacement, 3);
+        outp += 3;
+        outLeft -= 3;
+        ++inp;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.truncate(int(outp - out.data()));
+    return QString::fromUtf8(out);
+}
+
+quint8 languageDriverOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(29))
+        return 0;
+    char mark = 0;
+    return file.getChar(&mark) ? quint8(mark) : 0;
 }
 
 } // namespace
@@ -121,6 +248,7 @@ DbfTable::DbfTable(const QString &path, Mode mode) : m_path(os::findFile(path)),
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = openRealFile;
     hooks.Error = noteLibraryError;
+    m_codePage = codePageOf(languageDriverOf(m_path));
     t_realPath = QFile::encodeName(m_path);
     t_libraryError.clear();
     m_handle = DBFOpenLL("table.dbf", mode == Mode::ReadOnly ? "rb" : "rb+", &hooks);
@@ -192,7 +320,7 @@ int DbfTable::fieldIndex(const QString &name) const
 {
     if (!m_handle)
         return -1;
-    return DBFGetFieldIndex(handleOf(m_handle), toFileText(name).constData());
+    return DBFGetFieldIndex(handleOf(m_handle), name.toLatin1().constData());
 }
 
 bool DbfTable::hasField(const QString &name) const
@@ -272,7 +400,7 @@ QString DbfTable::readString(int record, const QString &field) const
     const int index = requireField(field);
     checkRecord(record);
     const char *text = DBFReadStringAttribute(handleOf(m_handle), record, index);
-    return text ? QString::fromLatin1(text).trimmed() : QString();
+    return text ? fromFileText(m_codePage, QByteArray(text)).trimmed() : QString();
 }
 
 double DbfTable::readNumber(int record, const QString &field, const numbers::Allowed &allowed, bool *blank) const
@@ -308,7 +436,7 @@ void DbfTable::writeString(int record, const QString &field, const QString &valu
     checkWritable();
     const int index = requireField(field);
     checkRecord(record);
-    const QByteArray bytes = toFileText(value).left(fieldWidth(field));
+    const QByteArray bytes = toFileText(m_codePage, value, fieldWidth(field));
     if (!DBFWriteStringAttribute(handleOf(m_handle), record, index, bytes.constData()))
         throw DbfError(where(record) + QStringLiteral(": field %1 cannot be written.").arg(field));
 }
@@ -316,11 +444,12 @@ void DbfTable::writeString(int record, const QString &field, const QString &valu
 QString DbfTable::textProblem(const QString &field, const QString &text) const
 {
     const int width = fieldWidth(field);
-    if (text.size() > width)
+    QString missing;
+    const QByteArray bytes = toFileText(m_codePage, text, -1, &missing);
+    if (!missing.isEmpty())
+        return QStringLiteral("holds \"%1\", which the field %2 cannot store").arg(missing, field);
+    if (bytes.size() > width)
         return QStringLiteral("is longer than the field %1 (%2 characters)").arg(field).arg(width);
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF)
-            return QStringLiteral("holds \"%1\", which the field %2 cannot store").arg(c, field);
     return QString();
 }
 

@@ -6,6 +6,7 @@
 // to case. Records are addressed by their number in the file (0-based); the
 // records marked deleted are left out of records().
 #include "platform/numbers/Numbers.h"
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -69,8 +70,8 @@ public:
     // A text longer than the field is cut to the field's width, as dBase does.
     void writeString(int record, const QString &field, const QString &value);
     // Why the text cannot be stored whole in the field ("is longer than the
-    // field CODE (40 characters)", "holds ..." for a character outside the
-    // file's Latin-1);
+    // field CODE (40 characters)", counted in the file's bytes, "holds ..."
+    // for a character the file's code page lacks);
     // empty when it can. writeString would cut it or turn a character into "?".
     QString textProblem(const QString &field, const QString &text) const;
     // Whether the number is finite and fits the field with its decimals.
@@ -104,6 +105,7 @@ private:
     QString m_path;
     Mode m_mode;
     void *m_handle = nullptr; // DBFHandle
+    QByteArray m_codePage;    // the texts' code page, by the file's language-driver mark
 };
 
 } // namespace files

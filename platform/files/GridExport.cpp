@@ -174,6 +174,30 @@ void writeText(const ExportTable &table, const QString &path)
     });
 }
 
+// XML 1.0 has no way to write most control characters (not even as a
+// character reference) nor a lone surrogate: a text holding one, such as a
+// name pasted with a form feed, is written without it so that every XML
+// reader opens the file.
+QString xmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
+                             (u >= 0xE000 && u <= 0xFFFD);
+        if (allowed)
+            out += c;
+    }
+    return out;
+}
+
 void writeXml(const ExportTable &table, const QString &path)
 {
     QSaveFile file(path);
@@ -184,11 +208,11 @@ void writeXml(const ExportTable &table, const QString &path)
     xml.writeStartDocument();
     xml.writeStartElement("Grid");
     if (!table.title.isEmpty())
-        xml.writeAttribute("title", table.title);
+        xml.writeAttribute("title", xmlText(table.title));
     auto writeColumns = [&](const std::vector<ExportColumn> &columns) {
         xml.writeStartElement("Columns");
         for (const ExportColumn &c : columns)
-            xml.writeTextElement("Column", c.caption);
+            xml.writeTextElement("Column", xmlText(c.caption));
         xml.writeEndElement();
     };
     writeColumns(table.columns);
@@ -197,7 +221,7 @@ void writeXml(const ExportTable &table, const QString &path)
         case ExportRow::Caption:
             xml.writeStartElement("Group");
             xml.writeAttribute("level", QString::number(r.level));
-            xml.writeCharacters(textOf(r, 0));
+            xml.writeCharacters(xmlText(textOf(r, 0)));
             xml.writeEndElement();
             break;
         case ExportRow::Header:
@@ -211,14 +235,18 @@ void writeXml(const ExportTable &table, const QString &path)
             xml.writeStartElement(r.kind == ExportRow::Data ? "Row" : "Footer");
             xml.writeAttribute("level", QString::number(r.level));
             for (const QString &t : r.texts)
-                xml.writeTextElement("Cell", t);
+                xml.writeTextElement("Cell", xmlText(t));
             xml.writeEndElement();
             break;
         }
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
+    if (xml.hasError()) {
+        file.cancelWriting();
+        throw FileError("Cannot write file " + path + ".\r\nA text of the grid cannot be written as XML.");
+    }
+    if (!file.commit())
         throw FileError("Cannot write file " + path + ".\r\n" + file.errorString());
 }
 

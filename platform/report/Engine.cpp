@@ -3,6 +3,7 @@
 // column headers (also a running sub-report's) on every page, and puts the
 // page footer at the bottom of the page.
 #include "platform/report/Engine.h"
+#include "platform/ui/InterfaceFont.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Field.h"
@@ -88,6 +89,8 @@ bool sameGroupValue(const QVariant &a, const QVariant &b)
 QFont paintFont(const Font &f, double deviceDpi)
 {
     QFont font(f.family);
+    // a name in a script the template's font lacks prints in a font that has it
+    font.setFamilies(ui::familiesWithFallbacks(f.family));
     font.setPointSizeF(f.size * 25.4 / deviceDpi);
     font.setBold(f.bold);
     font.setItalic(f.italic);

@@ -31,11 +31,12 @@ QPageLayout pageLayout(const Template &t)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void writeText(const QString &path, const QString &text)
+void writeText(const QString &path, const QString &text, bool byteOrderMark = false)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || (f.write(text.toUtf8()), !f.commit()))
+    const QByteArray bytes = (byteOrderMark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || (f.write(bytes), !f.commit()))
         throw ReportError(QStringLiteral("The file %1 cannot be written: %2")
                               .arg(QDir::toNativeSeparators(path), f.errorString()));
 }
@@ -308,27 +309,117 @@ QString defaultPdfFile(const QString &title)
     return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
-void Report::exportCsv(const QString &path)
+namespace {
+
+// The fields a comma export writes of a band: its shown field texts, left to
+// right by line. Hidden elements (a cost column the user may not see) and
+// the sums of a footer stay out.
+std::vector<const Element *> csvFields(const Band &band)
 {
-    Engine &e = *m_engine;
-    const Band *detail = nullptr;
-    for (const Band &b : e.tpl.bands)
-        if (b.kind == BandKind::Detail) {
-            detail = &b;
-            break;
-        }
     std::vector<const Element *> cols;
-    if (detail)
-        for (const Element &el : detail->elements)
-            if (el.kind == ElementKind::Field && el.aggregate == Aggregate::None && el.dataset.isEmpty())
-                cols.push_back(&el);
+    if (!band.visible)
+        return cols;
+    for (const Element &el : band.elements)
+        if (el.visible && el.dataset.isEmpty() && el.aggregate == Aggregate::None && !el.field.isEmpty() &&
+            (el.kind == ElementKind::Field || el.kind == ElementKind::Memo))
+            cols.push_back(&el);
     std::stable_sort(cols.begin(), cols.end(), [](const Element *a, const Element *b) {
         return std::abs(a->y - b->y) > 1 ? a->y < b->y : a->x < b->x;
     });
+    return cols;
+}
+
+const Band *firstBand(const std::vector<Band> &bands, BandKind kind)
+{
+    for (const Band &b : bands)
+        if (b.kind == kind)
+            return &b;
+    return nullptr;
+}
+
+QString linkText(const QVariant &v)
+{
+    QString s = v.toString();
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+// A sub-report the detail band shows, with the columns of its own detail
+// band and its rows by link value.
+struct CsvDetail {
+    const SubReport *report = nullptr;
+    db::Dataset *dataset = nullptr;
+    std::vector<const Element *> cols;
+    bool linked = false;
+    QHash<QString, std::vector<int>> rows;
+    std::vector<int> all;
+};
+
+} // namespace
+
+void Report::exportCsv(const QString &path)
+{
+    // One line per main row with the fields of its group headers and its
+    // detail band; a row whose detail band shows sub-reports (the prices of
+    // a listing with prices) takes one line per sub-report row, the main
+    // row's fields repeated, so that every shown figure is in the file.
+    Engine &e = *m_engine;
+    const Band *detail = firstBand(e.tpl.bands, BandKind::Detail);
+    std::vector<const Element *> cols;
+    QStringList seen;
+    const auto addColumns = [&](const Band &band) {
+        for (const Element *c : csvFields(band))
+            if (!seen.contains(c->field.toUpper())) {
+                seen << c->field.toUpper();
+                cols.push_back(c);
+            }
+    };
+    for (const Band &b : e.tpl.bands)
+        if (b.kind == BandKind::GroupHeader)
+            addColumns(b);
+    if (detail)
+        addColumns(*detail);
+
+    std::vector<CsvDetail> subs;
+    if (detail && detail->visible)
+        for (const Element &el : detail->elements) {
+            if (el.kind != ElementKind::SubReport || !el.visible)
+                continue;
+            const SubReport *sr = e.tpl.findSubReport(el.subReport);
+            const Band *subDetail = sr ? firstBand(sr->bands, BandKind::Detail) : nullptr;
+            if (!subDetail)
+                continue;
+            CsvDetail sub;
+            sub.report = sr;
+            sub.dataset = e.details.value(sr->dataset.toUpper());
+            if (!sub.dataset)
+                throw ReportError(QStringLiteral("Report %1: no dataset \"%2\" was given for the detail report \"%3\".")
+                                      .arg(e.tpl.name, sr->dataset, sr->name));
+            if (!sub.dataset->active())
+                throw ReportError(QStringLiteral("Report %1: the dataset \"%2\" is not open.").arg(e.tpl.name, sr->dataset));
+            sub.cols = csvFields(*subDetail);
+            sub.linked = !sr->masterField.isEmpty() && !sr->detailField.isEmpty();
+            const db::Field *link = sub.linked ? sub.dataset->findField(sr->detailField) : nullptr;
+            if (sub.linked && (!link || !e.main || !e.main->findField(sr->masterField)))
+                throw ReportError(
+                    QStringLiteral("Report %1: the link %2 = %3 of the detail report \"%4\" names an unknown field.")
+                        .arg(e.tpl.name, sr->masterField, sr->detailField, sr->name));
+            for (int r = 0, n = sub.dataset->recordCount(); r < n; ++r) {
+                if (link)
+                    sub.rows[linkText(sub.dataset->rowValue(r, link->index()))].push_back(r);
+                sub.all.push_back(r);
+            }
+            subs.push_back(std::move(sub));
+        }
+
     QString out;
     QStringList head;
     for (const Element *c : cols)
         head << csvCell(c->field);
+    for (const CsvDetail &sub : subs)
+        for (const Element *c : sub.cols)
+            head << csvCell(c->field);
     out += head.join(',') + "\r\n";
     if (e.main) {
         if (!e.main->active())
@@ -336,11 +427,31 @@ void Report::exportCsv(const QString &path)
         const int saved = e.main->row();
         e.main->first();
         while (!e.main->eof()) {
+            const int row = e.main->row();
             QStringList line;
             for (const Element *c : cols)
-                line << csvCell(e.fieldText(*c, *e.main, e.main->row()));
-            out += line.join(',') + "\r\n";
-            const int row = e.main->row();
+                line << csvCell(e.fieldText(*c, *e.main, row));
+            std::vector<const std::vector<int> *> subRows;
+            size_t lines = 1;
+            for (const CsvDetail &sub : subs) {
+                const std::vector<int> *rows = &sub.all;
+                if (sub.linked) {
+                    const db::Field *master = e.main->findField(sub.report->masterField);
+                    const auto found = sub.rows.constFind(linkText(e.main->rowValue(row, master->index())));
+                    static const std::vector<int> none;
+                    rows = found != sub.rows.constEnd() ? &*found : &none;
+                }
+                subRows.push_back(rows);
+                lines = std::max(lines, rows->size());
+            }
+            for (size_t i = 0; i < lines; ++i) {
+                QStringList full = line;
+                for (size_t k = 0; k < subs.size(); ++k)
+                    for (const Element *c : subs[k].cols)
+                        full << (i < subRows[k]->size() ? csvCell(e.fieldText(*c, *subs[k].dataset, (*subRows[k])[i]))
+                                                        : QString());
+                out += full.join(',') + "\r\n";
+            }
             e.main->next();
             if (e.main->row() == row)
                 break;
@@ -348,7 +459,9 @@ void Report::exportCsv(const QString &path)
         if (saved >= 0)
             e.main->setRow(saved);
     }
-    writeText(path, out);
+    // the byte-order mark tells a spreadsheet program the file is UTF-8, so
+    // accented and Asian names open as written
+    writeText(path, out, true);
 }
 
 void Report::exportText(const QString &path)

@@ -18,9 +18,35 @@ bool useInterfaceFont()
     if (!QFontDatabase::families().contains(family))
         return false;
     QFont font = QApplication::font();
-    font.setFamilies({family});
+    font.setFamilies(familiesWithFallbacks(family));
     QApplication::setFont(font);
     return true;
+}
+
+QStringList scriptFallbackFamilies()
+{
+    static const QStringList installed = [] {
+        // CJK families Debian packages, the small one scripts/deps installs first
+        static const char *const preferred[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Sans CJK JP",
+                                                "Noto Sans CJK KR",    "Noto Sans CJK TC", "WenQuanYi Zen Hei",
+                                                "Droid Sans Fallback", "UnDotum",          "Baekmuk Gulim"};
+        const QStringList families = QFontDatabase::families();
+        QStringList found;
+        for (const char *name : preferred)
+            if (families.contains(QLatin1String(name), Qt::CaseInsensitive))
+                found << QLatin1String(name);
+        return found;
+    }();
+    return installed;
+}
+
+QStringList familiesWithFallbacks(const QString &family)
+{
+    QStringList families{family};
+    for (const QString &fallback : scriptFallbackFamilies())
+        if (fallback.compare(family, Qt::CaseInsensitive) != 0)
+            families << fallback;
+    return families;
 }
 
 } // namespace ui

@@ -414,7 +414,7 @@ TEST_F(PreviewTest, ExportIsReadBackByPythonsCsvWithTheSameCells)
 
     QProcess python;
     python.start("python3", {"-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                                   "newline='', encoding='utf-8')))))",
+                                   "newline='', encoding='utf-8-sig')))))",
                              out});
     ASSERT_TRUE(python.waitForFinished(30000));
     const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();

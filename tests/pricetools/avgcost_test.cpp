@@ -110,7 +110,7 @@ TEST_F(AvgCostTest, ExcelOutQuotesFieldsThatNeedItAndReadsBackWithPythonCsv)
     work->ExportCsv(file, false);
     QProcess python;
     python.start("python3", {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                                   "newline='')))))",
+                                   "newline='', encoding='utf-8-sig')))))",
                              file});
     ASSERT_TRUE(python.waitForFinished(20000));
     const QString out = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
@@ -120,7 +120,9 @@ TEST_F(AvgCostTest, ExcelOutQuotesFieldsThatNeedItAndReadsBackWithPythonCsv)
     EXPECT_TRUE(out.contains("\"A100\", \"Mug, \\\"big\\\"\", \"10\", \"5.00\", \"0\", \"0.00\", \"5.00\"]")) << (out).toStdString();
     QFile f(file);
     f.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(f.readAll().contains(",B200,Item B200,2,3.00,0,0.00,3.00\r\n"));   // nothing to quote: plain
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "Date,")) << "marked UTF-8 for spreadsheet programs";
+    EXPECT_TRUE(bytes.contains(",B200,Item B200,2,3.00,0,0.00,3.00\r\n"));   // nothing to quote: plain
     EXPECT_EQ(ExportDoneMessage("x.csv"), "Excel Out to CSV done.\rx.csv");
 }
 

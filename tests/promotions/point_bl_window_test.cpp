@@ -146,7 +146,9 @@ TEST_F(PointWindowTest, TheListGoesToACommaSeparatedFile)
     frm.bbtnExcelOutClick();
     EXPECT_EQ(env.dialogs().last(), "Excel [OUT] done");
     QProcess python;
-    python.start("python3", {"-c", "import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')): "
+    // read as a spreadsheet program reads it: UTF-8 by its byte-order mark
+    python.start("python3", {"-c", "import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='', "
+                                   "encoding='utf-8-sig')): "
                                    "print('|'.join(r))",
                              file});
     ASSERT_TRUE(python.waitForFinished());

@@ -167,6 +167,9 @@ TEST(Folders, DeleteFolderFilesKeepsSubfolders)
     DeleteFolderFiles(env.path("NoSuchFolder"));   // nothing to do, no error
 }
 
+// A spreadsheet program reads a comma file as UTF-8 only after this mark.
+const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
 class GridToCsvTest : public ::testing::Test {
 protected:
     testsupport::TestEnv env{false};
@@ -193,7 +196,7 @@ TEST_F(GridToCsvTest, AllRowsWhenNothingIsSelectedAndTheCurrentRowStays)
 {
     grid.selectionModel()->setCurrentIndex(model.index(1, 0), QItemSelectionModel::NoUpdate);
     GridToCsv(&grid, env.path("out.csv"));
-    EXPECT_EQ(readAll(env.path("out.csv")), "Code,Name\r\nA1,Apple\r\nB2,Pear\r\n");
+    EXPECT_EQ(readAll(env.path("out.csv")), Bom + "Code,Name\r\nA1,Apple\r\nB2,Pear\r\n");
     EXPECT_EQ(grid.currentIndex().row(), 1);
 }
 
@@ -203,7 +206,7 @@ TEST_F(GridToCsvTest, SelectedRowsInTheOrderOfSelection)
     grid.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     grid.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     GridToCsv(&grid, env.path("out.csv"));
-    EXPECT_EQ(readAll(env.path("out.csv")), "Code,Name\r\nC3,Plum\r\nA1,Apple\r\n");
+    EXPECT_EQ(readAll(env.path("out.csv")), Bom + "Code,Name\r\nC3,Plum\r\nA1,Apple\r\n");
     EXPECT_EQ(grid.currentIndex().row(), 0);
 }
 
@@ -213,7 +216,7 @@ TEST_F(GridToCsvTest, FieldsWithCommasQuotesOrLineBreaksAreQuoted)
     addRow("D4", "two\r\nlines");
     GridToCsv(&grid, env.path("out.csv"));
     EXPECT_EQ(readAll(env.path("out.csv")),
-              "Code,Name\r\nA1,Apple\r\nB2,Pear\r\n\"C,3\",\"say \"\"hi\"\"\"\r\nD4,\"two\r\nlines\"\r\n");
+              Bom + "Code,Name\r\nA1,Apple\r\nB2,Pear\r\n\"C,3\",\"say \"\"hi\"\"\"\r\nD4,\"two\r\nlines\"\r\n");
 }
 
 TEST_F(GridToCsvTest, UnwritableFileRaisesAnError)

@@ -1,6 +1,7 @@
 // SIGTERM ends the program at any moment, its start included: a start that
 // waits on a copy frozen in the middle of a commit (holding the engine's
 // locks of the system database) still ends within seconds of the signal.
+#include "shell/ProgramLog.h"
 #include "platform/db/FbClient.h"
 #include "tests/platform/db/HungHolder.h"
 #include "tests/support/TestEnv.h"
@@ -82,4 +83,10 @@ TEST(ProgramStart, SigtermEndsAStartWaitingOnACopyFrozenInItsCommit)
     }
     EXPECT_TRUE(ended) << "the program was still running 15 seconds after SIGTERM";
     EXPECT_LT(took, 5000);
+
+    // the bound said is in the program's log under the log folder too
+    QFile log(ProgramLogFile(env.appPath(), QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    EXPECT_TRUE(log.fileName().startsWith(env.path("Log/Program/"))) << log.fileName().toStdString();
+    EXPECT_TRUE(log.readAll().contains("The start waits at most")) << log.fileName().toStdString();
 }

@@ -186,6 +186,7 @@ TEST_F(HandheldExport, RefusedExportsWriteNothing)
         {"no template", env.path("Empty"), "S01#S02#R1.#TO", ok, "Template.dbf"},
         {"Trash cannot be made", env.path("Blocked"), "S01#S02#R1.#TO", ok,
          "Cannot create " + env.path("Blocked") + "\\Trash\\"},
+        {"no template folder set", QString(), "S01#S02#R1.#TO", ok, "TEMPLATE_FILE_PATH"},
     };
     for (const Case &c : cases) {
         env.dialogs().clear();

@@ -50,16 +50,18 @@ inline Row row(const QString &code, double quantity, const QString &updated = QS
 // Makes a dBase III table at path (any extension) with the declared fields
 // and the rows. The dbf module insists on ".dbf", so the table is made under
 // that name and renamed.
-inline void makeTable(const QString &path, const std::vector<Row> &rows, const QString &fields = kHandheldFields)
+// codepage: the dbf module's name of the page it marks the file with.
+inline void makeTable(const QString &path, const std::vector<Row> &rows, const QString &fields = kHandheldFields,
+                      const QString &codepage = QStringLiteral("cp1252"))
 {
     QJsonArray list;
     for (const Row &r : rows)
         list.append(QJsonObject{{"values", r.values}, {"deleted", r.deleted}});
     const QString script = QStringLiteral(
         "import dbf, json, os, sys\n"
-        "target, fields, rows = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])\n"
+        "target, fields, rows, page = sys.argv[1], sys.argv[2], json.loads(sys.argv[3]), sys.argv[4]\n"
         "tmp = target + '.making.dbf'\n"
-        "t = dbf.Table(tmp, fields, dbf_type='db3', codepage='cp1252')\n"
+        "t = dbf.Table(tmp, fields, dbf_type='db3', codepage=page)\n"
         "t.open(dbf.READ_WRITE)\n"
         "for r in rows:\n"
         "    t.append({k.lower(): v for k, v in r['values'].items()}, drop=True)\n"
@@ -68,7 +70,8 @@ inline void makeTable(const QString &path, const std::vector<Row> &rows, const Q
         "t.close()\n"
         "os.replace(tmp, target)\n");
     QFile::remove(path);
-    runPython(script, {path, fields, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
+    runPython(script,
+              {path, fields, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)), codepage});
     EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
 }
 

@@ -226,6 +226,60 @@ TEST(DbfTable, RefusesANumberWiderThanItsField)
     EXPECT_DOUBLE_EQ(readTable(path)[0].toObject()["QUANTITY"].toDouble(), 123.46);
 }
 
+// Texts go in and come out in the code page the file's language-driver mark
+// names, as the dbf module (which reads the mark too) writes and reads them;
+// a field's width counts the page's bytes.
+TEST(DbfTable, TextsFollowTheFilesCodePage)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *page;
+        QString theirs, ours, foreign;
+        int width;   // of `ours` in the page's bytes
+    };
+    const std::vector<Case> cases{
+        {"cp1252", QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"), QString::fromUtf8("Cr\xc3\xa8me \xc5\x93uf"),
+         QString::fromUtf8("\xd0\x96"), 9},
+        {"cp1251", QString::fromUtf8("\xd0\xa7\xd0\xb0\xd0\xb9"), QString::fromUtf8("\xd0\x9c\xd1\x91\xd0\xb4"),
+         QString::fromUtf8("\xc3\xa9"), 3},
+        {"cp936", QString::fromUtf8("\xe7\xbb\xbf\xe8\x8c\xb6"), QString::fromUtf8("\xe7\xba\xa2\xe8\x8c\xb6 A"),
+         QString::fromUtf8("\xea\xb0\x80"), 6},
+        {"cp949", QString::fromUtf8("\xeb\x85\xb9\xec\xb0\xa8"), QString::fromUtf8("\xed\x99\x8d\xec\xb0\xa8"),
+         QString::fromUtf8("\xe7\xbb\xbf"), 4},
+        {"cp932", QString::fromUtf8("\xe7\xb7\x91\xe8\x8c\xb6"), QString::fromUtf8("\xe7\x85\x8e\xe8\x8c\xb6 \xef\xbd\xb1"),
+         QString::fromUtf8("\xeb\x85\xb9"), 6},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("S01-%1.#dt").arg(c.page));
+        handheld_dbf::Row theirs = row("T1", 1);
+        theirs.values["DESCRIP"] = c.theirs;
+        makeTable(path, {theirs}, handheld_dbf::kHandheldFields, c.page);
+        {
+            DbfTable t(path);
+            EXPECT_EQ(t.readString(0, "DESCRIP"), c.theirs) << c.page;
+            EXPECT_EQ(t.textProblem("DESCRIP", c.ours), QString()) << c.page;
+            EXPECT_TRUE(t.textProblem("DESCRIP", c.foreign).startsWith("holds")) << c.page;
+            EXPECT_TRUE(t.textProblem("SN", c.ours + QString(41 - c.width, 'x')).startsWith("is longer")) << c.page;
+            EXPECT_EQ(t.textProblem("SN", c.ours + QString(40 - c.width, 'x')), QString()) << c.page;
+            const int n = t.appendRecord();
+            t.writeString(n, "CODE", "O1");
+            t.writeString(n, "DESCRIP", c.ours);
+            // cut at the width, never inside a character
+            t.writeString(n, "SN", QString(39, 'x') + c.ours);
+            t.close();
+        }
+        const QJsonArray read = readTable(path);
+        ASSERT_EQ(read.size(), 2) << c.page;
+        EXPECT_EQ(read[1].toObject()["DESCRIP"].toString(), c.ours) << c.page;
+        const QString cut = read[1].toObject()["SN"].toString();
+        EXPECT_TRUE(cut.startsWith(QString(39, 'x'))) << c.page;
+        EXPECT_LE(cut.size(), 40) << c.page;
+        EXPECT_FALSE(cut.contains(QChar(0xFFFD))) << c.page;
+        DbfTable back(path, DbfTable::Mode::ReadOnly);
+        EXPECT_EQ(back.readString(1, "DESCRIP"), c.ours) << c.page;
+    }
+}
+
 TEST(DbfTable, MasksCompareWithoutCaseAndKeepTheHashSign)
 {
     struct {

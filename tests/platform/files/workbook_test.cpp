@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -598,6 +599,30 @@ TEST(GridExport, HtmlTextAndXmlHoldTheShownTexts)
     const QString xml = readAll(files::exportTable(t, dir.filePath("g.xml")));
     EXPECT_TRUE(xml.contains("<Cell>1,250.50</Cell>"));
     EXPECT_TRUE(xml.contains("<Group level=\"0\">Store : 002 &lt;Mall&gt;</Group>"));
+
+    // texts XML cannot hold (control characters, a lone surrogate) are left
+    // out; everything else, tabs, line breaks and characters beyond the
+    // basic plane included, is written and read back by a strict reader
+    files::ExportTable odd = twoLevelTable();
+    odd.title = QStringLiteral("Sto\x01res");
+    odd.columns[1].caption = QStringLiteral("Desc\x0Bription");
+    odd.rows[0].texts = {QStringLiteral("0\x00" "01"), QStringLiteral("Main\tSt\x0C") + QChar(0xD800) +
+                                                         QStringLiteral("\nreet \U0001F600 \u00E9")};
+    QFile oddFile(files::exportTable(odd, dir.filePath("odd.xml")));
+    ASSERT_TRUE(oddFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&oddFile);
+    QStringList read;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            if (reader.name() == u"Grid")
+                read << reader.attributes().value("title").toString();
+            else if (reader.name() == u"Column" || reader.name() == u"Cell")
+                read << reader.readElementText();
+        }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    ASSERT_GE(read.size(), 5);
+    EXPECT_EQ(read.mid(0, 3), QStringList({"Stores", "Code", "Description"}));
+    EXPECT_EQ(read.mid(3, 2), QStringList({"001", QStringLiteral("Main\tSt\nreet \U0001F600 \u00E9")}));
 
     EXPECT_EQ(files::exportFileName(dir.filePath("plain")), dir.filePath("plain.xlsx"));
     EXPECT_THROW(files::exportTable(t, dir.filePath("no/such/folder/g.txt")), files::FileError);

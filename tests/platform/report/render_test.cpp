@@ -448,6 +448,59 @@ CREATE TABLE RPT_LINE (
     EXPECT_EQ(all.count("SIGNATURE"), 2);
     EXPECT_GT(all.lastIndexOf("SIGNATURE"), all.indexOf("PLU-B80"));
     EXPECT_LT(all.indexOf("SIGNATURE"), all.indexOf("DOC2"));
+
+    // The comma export holds the lines too: a line per sub-report row with
+    // its document's fields, UTF-8 marked for spreadsheet programs; a column
+    // hidden from the print is left out of the file as well.
+    r.exportCsv(pdf("doc.csv"));
+    QFile csv(pdf("doc.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList rows = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 3 + 80);
+    EXPECT_EQ(rows[0], "M_CODE,S_PLU,S_QTY");
+    EXPECT_TRUE(rows[1].startsWith("DOC1,PLU-A1,1")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[4].startsWith("DOC2,PLU-B1,1")) << rows[4].toStdString();
+    EXPECT_TRUE(rows[83].startsWith("DOC2,PLU-B80,80")) << rows[83].toStdString();
+    ASSERT_TRUE(r.setVisible("ppLineQty", false));
+    r.exportCsv(pdf("doc2.csv"));
+    QFile csv2(pdf("doc2.csv"));
+    ASSERT_TRUE(csv2.open(QIODevice::ReadOnly));
+    const QStringList shown = QString::fromUtf8(csv2.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(shown.size(), 84);
+    EXPECT_EQ(shown[0], "M_CODE,S_PLU");
+    EXPECT_EQ(shown[83], "DOC2,PLU-B80");
+}
+
+// Item names come in every script the stores use: each prints (from the
+// fallback font where the template's font lacks it) and reads back from
+// the PDF as written.
+TEST_F(RenderTest, NamesInEveryScriptPrintAndReadBack)
+{
+    const QStringList names{
+        QString::fromUtf8("\xe7\xbb\xbf\xe8\x8c\xb6 \xe4\xb8\xad\xe5\x9b\xbd"),   // Chinese
+        QString::fromUtf8("\xe3\x81\x8a\xe8\x8c\xb6 \xe3\x82\xab\xe3\x83\x83\xe3\x83\x97"),   // Japanese
+        QString::fromUtf8("\xed\x95\x9c\xea\xb5\xad \xeb\x85\xb9\xec\xb0\xa8"),   // Korean
+        QString::fromUtf8("\xd0\x9c\xd1\x91\xd0\xb4 \xce\xb5\xce\xbb\xce\xb9\xce\xac"),   // Cyrillic, Greek
+        QString::fromUtf8("Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9e"),                         // Latin
+    };
+    for (int i = 0; i < names.size(); ++i)
+        db::execSql(db, "INSERT INTO RPT_GROUP (M_CODE, M_DESC, M_ODESC) VALUES (?, ?, ?)",
+                    {QString("N%1").arg(i), names[i], names[i]});
+    auto t = openGroups();
+    for (const QString &family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Arial")}) {
+        Template tpl = defaultListing("Names", groupColumns());
+        for (Band &b : tpl.bands)
+            for (Element &e : b.elements)
+                e.font.family = family;
+        Report r(tpl, t.get());
+        r.renderPdf(pdf("names.pdf"));
+        const QString text = reporttest::pdfText(pdf("names.pdf"), false);
+        for (const QString &name : names)
+            EXPECT_EQ(text.count(name), 2) << family.toStdString() << ": " << name.toStdString() << "\n"
+                                           << text.toStdString();
+    }
 }
 
 TEST_F(RenderTest, BandHandlerSeesThePageCountToMarkContinuedPages)
