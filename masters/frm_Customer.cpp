@@ -120,6 +120,7 @@ TfrmCustomer::TfrmCustomer() : TfrmMasterFile(CustomerDef())
     m_data->ReloadBalances();
     c.open();
     c.fieldByName("M_CODE").setReadOnly(true);
+    DBEdit1->RefreshFromField();   // the code's box shows it read-only from the start
     m_data->Open();
 
     CopyRec->Fields = {"M_CODE",      "M_DESC",      "M_SHORTDESC",  "M_ADDR1",     "M_ADDR2",     "M_ADDR3",

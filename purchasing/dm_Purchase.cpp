@@ -10,6 +10,7 @@
 #include "platform/db/LostCommit.h"
 #include "platform/ui/ShowOutcome.h"
 #include "platform/db/Errors.h"
+#include "platform/db/ProgramColumns.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statements.h"
 #include "platform/ui/Dialogs.h"
@@ -543,12 +544,14 @@ const std::pair<const char *, Figure> TypedFigures[] = {
     {"S_LOCALCOSTTOTAL", Figure::LocalCostTotal},
 };
 
-// Writes a value the rules give, whatever the field's read-only state for the user.
+// Writes a value the rules give, whatever the field's read-only state for
+// the user (the due quantity, a column only the program changes, too).
 void writeField(db::Dataset &ds, const QString &name, const QVariant &value)
 {
     db::Field *f = ds.findField(name);
     if (!f)
         return;
+    const db::ProgramWrite rules(ds, {name});
     const bool readOnly = f->readOnly();
     f->setReadOnly(false);
     try {
