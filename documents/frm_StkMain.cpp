@@ -369,9 +369,9 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     // each command runs through the rights runner with the right it needs,
     // whether its button is shown or not
     const QString letter = dm.kind().letter;
-    rights::Command(bbtnPost1, {PostCommandRight, true}, [this] { if (DocumentChosen()) bbtnPost1Click(); }, letter);
-    rights::Command(bbtnHold1, {BackCommandRight, true}, [this] { if (DocumentChosen()) bbtnHold1Click(); }, letter);
-    rights::Command(bbtnTrash1, {EraseCommandRight, true}, [this] { if (DocumentChosen()) bbtnTrash1Click(); }, letter);
+    rights::Command(bbtnPost1, {PostCommandRight, true}, this, [this] { if (DocumentChosen()) bbtnPost1Click(); }, letter);
+    rights::Command(bbtnHold1, {BackCommandRight, true}, this, [this] { if (DocumentChosen()) bbtnHold1Click(); }, letter);
+    rights::Command(bbtnTrash1, {EraseCommandRight, true}, this, [this] { if (DocumentChosen()) bbtnTrash1Click(); }, letter);
     for (auto signal : {&db::Dataset::stateChanged, &db::Dataset::rowsReset})
         connect(&dm.tblMLedger(), signal, this, [this] { RefreshStatusCommands(); });
     for (auto signal : {&db::Dataset::rowRemoved, &db::Dataset::rowInserted, &db::Dataset::currentRowChanged})
@@ -606,7 +606,7 @@ void TfrmStkMain::buildMenus()
     for (const auto &n : nav) {
         QAction *a = addAction(Navigator1, n.name, n.caption, n.key);
         const TDBNavigator::Button button = n.button;
-        rights::Command(a, {QString(), NavigatorWrites(button)}, [this, button] { wwDBNavigator1->BtnClick(button); },
+        rights::Command(a, {QString(), NavigatorWrites(button)}, this, [this, button] { wwDBNavigator1->BtnClick(button); },
                         m_dm.kind().letter);
     }
     connect(addAction(Navigator1, "Print1", "Print", "Ctrl+P"), &QAction::triggered, bbtnPrint, &QToolButton::click);
@@ -651,7 +651,7 @@ void TfrmStkMain::buildMenus()
     LineTools << foc;
     addAction(Tools1, "Settlement1", "Settlement", "Ctrl+F12")->setVisible(false);
     ClearAllRecord1 = addAction(Tools1, "ClearAllRecord1", "Clear All Record", "Ctrl+F11");
-    rights::Command(ClearAllRecord1, {ClearAllCommandRight, true}, [this] { ClearAllRecord1Click(); },
+    rights::Command(ClearAllRecord1, {ClearAllCommandRight, true}, this, [this] { ClearAllRecord1Click(); },
                     m_dm.kind().letter);
 
     Process1 = addMergedMenu("&Process", "Process1");
@@ -659,11 +659,11 @@ void TfrmStkMain::buildMenus()
     Update1 = addAction(Process1, "Update1", "Update", "Alt+U");
     Erase1 = addAction(Process1, "Erase1", "Erase", "Alt+E");
     const QString letter = m_dm.kind().letter;
-    rights::Command(Back1, {BackCommandRight, true},
+    rights::Command(Back1, {BackCommandRight, true}, this,
                     [this] { if (bbtnHold1->isEnabled() && DocumentChosen()) bbtnHold1Click(); }, letter);
-    rights::Command(Update1, {PostCommandRight, true},
+    rights::Command(Update1, {PostCommandRight, true}, this,
                     [this] { if (bbtnPost1->isEnabled() && DocumentChosen()) bbtnPost1Click(); }, letter);
-    rights::Command(Erase1, {EraseCommandRight, true},
+    rights::Command(Erase1, {EraseCommandRight, true}, this,
                     [this] { if (bbtnTrash1->isEnabled() && DocumentChosen()) bbtnTrash1Click(); }, letter);
     ProcessSeparator = Process1->addSeparator();
     Copy2 = addAction(Process1, "Copy2", "Copy Details", "Alt+C");
@@ -674,9 +674,9 @@ void TfrmStkMain::buildMenus()
     Copy1 = addAction(ppmCopyPaste, "Copy1", "Copy", QString());
     Paste1 = addAction(ppmCopyPaste, "Paste1", "Paste", QString());
     for (QAction *copy : {Copy1, Copy2})
-        rights::Command(copy, {}, [this] { Copy1Click(); }, letter);
+        rights::Command(copy, {}, this, [this] { Copy1Click(); }, letter);
     for (QAction *paste : {Paste1, Paste2})
-        rights::Command(paste, {QString(), true}, [this] { Paste1Click(); }, letter);
+        rights::Command(paste, {QString(), true}, this, [this] { Paste1Click(); }, letter);
     wwDBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(wwDBGrid2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ppmCopyPaste->popup(wwDBGrid2->viewport()->mapToGlobal(at)); });

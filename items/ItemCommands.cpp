@@ -44,12 +44,12 @@ const bool toolsSnapshot = AddRegistrySnapshot(&tools);
 // The button runs its handler through the rights runner: the right its
 // command needs (empty: none of its own) is asked whenever it is clicked,
 // hidden or not.
-void wire(QPushButton *button, QObject *, std::function<void()> handler, const QString &right = QString())
+void wire(QPushButton *button, QObject *receiver, std::function<void()> handler, const QString &right = QString())
 {
     if (!button)
         return;
     QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
-    rights::Command(button, {right}, std::move(handler));
+    rights::Command(button, {right}, receiver, std::move(handler));
 }
 
 } // namespace
@@ -98,13 +98,13 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
         toolsMenu->addSeparator();
     // every entry runs through the rights runner with the right its command
     // declares (empty: none of its own beyond the item window's)
-    const auto command = [&form](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key,
+    const auto command = [this, &form](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key,
                                  std::function<void()> run, const QString &right = QString()) {
         auto *a = new QAction(caption, &form);
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        rights::Command(a, {right}, std::move(run));
+        rights::Command(a, {right}, this, std::move(run));
         form.addAction(a);
         if (menu)
             menu->addAction(a);

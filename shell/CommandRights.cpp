@@ -64,21 +64,23 @@ bool Allowed(const QString &code)
     return false;
 }
 
-void Command(QAction *action, const CommandRight &right, std::function<void()> handler, const QString &owner)
+void Command(QAction *action, const CommandRight &right, QObject *context, std::function<void()> handler,
+             const QString &owner)
 {
     if (!action)
         return;
     Declare(action, right);
-    QObject::connect(action, &QAction::triggered, action,
+    QObject::connect(action, &QAction::triggered, context ? context : action,
                      [right, owner, handler = std::move(handler)] { run(right, owner, handler); });
 }
 
-void Command(QAbstractButton *button, const CommandRight &right, std::function<void()> handler, const QString &owner)
+void Command(QAbstractButton *button, const CommandRight &right, QObject *context, std::function<void()> handler,
+             const QString &owner)
 {
     if (!button)
         return;
     Declare(button, right);
-    QObject::connect(button, &QAbstractButton::clicked, button,
+    QObject::connect(button, &QAbstractButton::clicked, context ? context : button,
                      [right, owner, handler = std::move(handler)] { run(right, owner, handler); });
 }
 

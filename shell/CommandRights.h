@@ -45,9 +45,14 @@ bool Allowed(const QString &code);
 
 // Declares the right and connects the command to `run`, which runs only when
 // Allowed(right.code) holds, and for a writing command only when the window
-// (`owner` as registered below) is not read-only for the session.
-void Command(QAction *action, const CommandRight &right, std::function<void()> run, const QString &owner = {});
-void Command(QAbstractButton *button, const CommandRight &right, std::function<void()> run, const QString &owner = {});
+// (`owner` as registered below) is not read-only for the session. The
+// connection's receiver is `context` (the window, so that a part of the
+// program that rewires the window's command disconnects it as it would a
+// plain connection).
+void Command(QAction *action, const CommandRight &right, QObject *context, std::function<void()> run,
+             const QString &owner = {});
+void Command(QAbstractButton *button, const CommandRight &right, QObject *context, std::function<void()> run,
+             const QString &owner = {});
 
 // ---- window-level read-only rights -------------------------------------------------------
 

@@ -33,6 +33,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QKeySequence>
 #include <QTest>
 #include <map>
@@ -142,7 +144,8 @@ protected:
                                   a->text().remove('&') + "\""});
         }
         for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
-            if (closes(b, b->text()))
+            // a check box or a choice is a value the window keeps, not a command
+            if (closes(b, b->text()) || qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
                 continue;
             out.push_back({b, "button " + (b->objectName().isEmpty() ? QString(b->metaObject()->className())
                                                                       : b->objectName()) +
@@ -217,7 +220,24 @@ protected:
     // The walk with every right: the windows, each command's declaration,
     // the windows holding a command that declares each right, and the
     // commands that declare nothing.
+    // Whether a user is offered the command: shown and enabled.
+    static bool offered(QWidget &w, QObject *command)
+    {
+        if (auto *a = qobject_cast<QAction *>(command))
+            return a->isVisible() && a->isEnabled();
+        auto *b = qobject_cast<QAbstractButton *>(command);
+        return b && b->isVisibleTo(&w) && b->isEnabled();
+    }
+    std::map<QString, bool> facesOf(QWidget &w, const QString &windowClass)
+    {
+        std::map<QString, bool> faces;
+        for (const Command &command : commandsOf(w))
+            faces[windowClass + " / " + command.label] = offered(w, command.object);
+        return faces;
+    }
     struct Walk {
+        std::map<QString, bool> faces;   // "window / command" -> offered to a user with every right
+        std::map<QString, QString> owns; // "window / command" -> its own declared right
         int windows = 0, commands = 0;
         std::map<QString, std::vector<const FeatureCommand *>> windowsDeclaring;   // right -> windows
         QStringList undeclared;
@@ -245,6 +265,10 @@ protected:
             }
             for (const QString &right : declared)
                 out.windowsDeclaring[right].push_back(c);
+            for (const auto &[label, shown] : facesOf(*w, c->className))
+                out.faces[label] = shown;
+            for (const Command &command : commandsOf(*w))
+                out.owns[QString(c->className) + " / " + command.label] = ownRight(command.object);
             closeAll();
         }
         return out;
@@ -365,6 +389,27 @@ TEST_P(CommandRightsTest, EveryRightIsAskedWhereItsCommandsRun)
                 closeAll();
             }
             if (auto windows = found.windowsDeclaring.find(right); windows != found.windowsDeclaring.end()) {
+                // a command the right's face hides or disables from this user
+                // is the right's command: it declares it itself (an entry or
+                // button that only follows the right's face would be a path
+                // the right never asks)
+                // (each window opened with every right just before, so that
+                // only the right tells the two faces apart)
+                for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
+                    std::map<QString, bool> faces[2];
+                    for (int lacking = 0; lacking < 2; ++lacking) {
+                        holdOnly(everyRightBut(lacking ? right : QString()));
+                        if (QPointer<QWidget> w = window->RunCommand(c->handler))
+                            faces[lacking] = facesOf(*w, c->className);
+                        closeAll();
+                    }
+                    for (const auto &[label, shown] : faces[1])
+                        if (!shown && faces[0].count(label) && faces[0].at(label) && found.owns.count(label) &&
+                            found.owns.at(label) != right)
+                            faults << right + ": " + label + " is hidden or disabled without the right but declares \"" +
+                                          found.owns.at(label) + "\"";
+                }
+                holdOnly(everyRightBut(right));
                 ++declared;
                 covered = true;
                 for (const FeatureCommand *c : windows->second)
