@@ -909,7 +909,9 @@ void detail::runPumped(const std::function<void()> &call)
         job->finished = true;
         job->done.notify_all();
     });
-    std::exception_ptr pumpError;
+    // The pump's own failure does not become the call's (a rollback or a
+    // detach fails for nobody): it stops the pumping and is logged.
+    bool pumpFailed = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(job->mutex);
@@ -918,11 +920,15 @@ void detail::runPumped(const std::function<void()> &call)
         }
         // the call goes on whatever the pump does: it refers to this
         // thread's frames, which stay until it has ended
-        if (!pumpError && t_callPump) {
+        if (!pumpFailed && t_callPump) {
             try {
                 t_callPump();
+            } catch (const std::exception &e) {
+                pumpFailed = true;
+                qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss")
+                                     << "An event during a call to the database failed:" << e.what();
             } catch (...) {
-                pumpError = std::current_exception();
+                pumpFailed = true;
             }
         }
     }
@@ -935,8 +941,6 @@ void detail::runPumped(const std::function<void()> &call)
     t_pumpedJob.reset();
     if (job->error)
         std::rethrow_exception(job->error);
-    if (pumpError)
-        std::rethrow_exception(pumpError);
 }
 
 void setNetworkWait(int seconds)

@@ -8,6 +8,7 @@
 #include "platform/db/LostCommit.h"
 #include "platform/db/Sql.h"
 
+#include <QDebug>
 #include <memory>
 
 namespace testsupport {
@@ -19,23 +20,30 @@ inline db::CutMeanwhile anotherUserWritesTheProof(std::shared_ptr<int> written =
     return [written](const db::CommitOutcomeUnknown &cut) {
         for (const db::ProofRows &r : cut.proof()) {
             const QString name = QStringLiteral("CoAnotherWriter");
-            db::Database other = db::connectDirect(name, r.part.path);
-            // a stored column (not computed): written with its own value
-            const QString column =
-                db::scalar(other,
-                           "SELECT FIRST 1 TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
-                           "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = ? AND "
-                           "F.RDB$COMPUTED_BLR IS NULL AND RF.RDB$IDENTITY_TYPE IS DISTINCT FROM 0 "
-                           "ORDER BY RF.RDB$FIELD_POSITION",
-                           {r.table})
-                    .toString();
-            const QString quoted = "\"" + column + "\"";
-            const int n = db::exec(other, "UPDATE " + r.table + " SET " + quoted + " = " + quoted + " WHERE (" +
-                                              r.condition + ")",
-                                   r.values);
-            db::disconnect(name);
-            if (written)
-                *written += n;
+            // the user's failure is the test's, never the run's: it is
+            // logged and the run goes on to its look
+            try {
+                db::Database other = db::connectDirect(name, r.part.path);
+                // a stored column (not computed): written with its own value
+                const QString column =
+                    db::scalar(other,
+                               "SELECT FIRST 1 TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+                               "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = ? AND "
+                               "F.RDB$COMPUTED_BLR IS NULL AND RF.RDB$IDENTITY_TYPE IS DISTINCT FROM 0 "
+                               "ORDER BY RF.RDB$FIELD_POSITION",
+                               {r.table})
+                        .toString();
+                const QString quoted = "\"" + column + "\"";
+                const int n = db::exec(other, "UPDATE " + r.table + " SET " + quoted + " = " + quoted + " WHERE (" +
+                                                  r.condition + ")",
+                                       r.values);
+                db::disconnect(name);
+                if (written)
+                    *written += n;
+            } catch (const db::DbError &e) {
+                db::disconnect(name);
+                qWarning().noquote() << "Another user's write failed:" << e.text();
+            }
         }
     };
 }

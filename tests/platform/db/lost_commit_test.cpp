@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <atomic>
 #include <optional>
@@ -31,6 +32,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+
+#include <firebird/Interface.h>
 
 namespace {
 
@@ -329,6 +332,48 @@ TEST(LostCommit, ACutCommitIsToldAsTheDatabasesTellIt)
     const db::RunOutcome refused = db::failedRun(db::DbError("violation of FOREIGN KEY", -530, -530), "x", "Update", 0);
     EXPECT_EQ(refused.message, "violation of FOREIGN KEY\r\nThe database will be roll back.");
     EXPECT_EQ(refused.logWord, "Roll Back");
+}
+
+// The engine's failures to read or write its own files are told in the
+// program's words, saying nothing was kept and what to do: a disk full as
+// such, any other failure of the disk or files as a disk error; a database
+// file that is not there keeps the engine's words (a wrong path). The
+// engine's failures are made as it reports them.
+TEST(LostCommit, TheEnginesFileFailuresAreToldInTheProgramsWords)
+{
+    testsupport::TestEnv::prepareEngine();
+    struct Case {
+        const char *name;
+        ISC_STATUS code;
+        ISC_STATUS systemError;
+        const QString *told;   // null: the engine's own words
+    };
+    const Case cases[] = {
+        {"write, disk full", isc_io_write_err, ENOSPC, &db::DiskFullText},
+        {"extend, disk full", isc_io_error, ENOSPC, &db::DiskFullText},
+        {"sort file, disk full", isc_sort_err, ENOSPC, &db::DiskFullText},
+        {"read, bad sector", isc_io_read_err, EIO, &db::DiskErrorText},
+        {"open, no such file", isc_io_open_err, ENOENT, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Firebird::IStatus *status = Firebird::fb_get_master_interface()->getStatus();
+        const ISC_STATUS errors[] = {isc_arg_gds, isc_io_error, isc_arg_string, ISC_STATUS(intptr_t("write")),
+                                     isc_arg_string, ISC_STATUS(intptr_t("/data/stk.fdb")), isc_arg_gds, c.code,
+                                     isc_arg_unix, c.systemError, isc_arg_end};
+        status->setErrors(errors);
+        try {
+            db::fb::raise(status);
+        } catch (const db::DbError &e) {
+            if (c.told)
+                EXPECT_EQ(e.text(), *c.told);
+            else
+                EXPECT_TRUE(e.text().contains("/data/stk.fdb")) << e.text().toStdString();
+        }
+        status->dispose();
+    }
+    EXPECT_TRUE(db::DiskFullText.startsWith("Disk Full !\r\n"));
+    EXPECT_TRUE(db::DiskFullText.contains("nothing of it was kept"));
 }
 
 // The client library's texts for a server out of reach never reach a user:
