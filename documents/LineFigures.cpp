@@ -14,19 +14,19 @@ struct LineFigure {
 };
 
 // A cost or a price a line is given is often computed (an average cost, a
-// price from a total) and kept as the setup rounds it later: it is bounded
-// by its kind and held to the most decimals any figure keeps, so that 1e-300
-// or 1e300 never lands; the setup's own decimals are its reader's to hold.
+// third of a price) and kept unrounded until the setup rounds its totals: it
+// is bounded by its kind (never negative, never beyond what a figure holds),
+// and the setup's decimals are its reader's to hold.
 numbers::Allowed lineCost()
 {
     const numbers::Allowed cost = bounds::Cost();
-    return {numbers::MostDecimals, cost.minimum, cost.maximum};
+    return {-1, cost.minimum, cost.maximum};
 }
 
 numbers::Allowed linePrice()
 {
     const numbers::Allowed price = bounds::Price();
-    return {numbers::MostDecimals, price.minimum, price.maximum};
+    return {-1, price.minimum, price.maximum};
 }
 
 // The figures a line column holds; a quantity at the setup's decimals, the

@@ -2,8 +2,8 @@
 // The second line every document line's figures meet, whatever made the
 // line (a window, a batch upload, a handheld file, an import, a dialog, a
 // retrieval): its quantity, cost and price are within their bounds, its
-// quantity at no more decimals than the setup keeps (a computed cost or
-// price at no more than any figure keeps). The first line is the reader
+// quantity at no more decimals than the setup keeps (a cost or a price is
+// often computed and kept unrounded until the totals are rounded). The first line is the reader
 // of each path; this one holds when a path forgot to read through it.
 #include "DocumentKind.h"
 #include "platform/numbers/Numbers.h"

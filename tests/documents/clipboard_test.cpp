@@ -156,7 +156,14 @@ TEST_F(ClipboardTest, CopyKeepsKeysRoundedQuantitiesAndCostsOnlyFromAnAdjustment
     for (const Case &c : cases) {
         SCOPED_TRACE(c.letter.toStdString());
         docs.clear();
-        copyFrom(c.letter, {testkind::Line("P2", 3.04, 1.25), testkind::Line("P1", 2, 1.25)});
+        // lines keyed while the setup kept two decimals; copied under one
+        QTY_PICTURE = "0.00";
+        DerivePictureDigits();
+        const QString id = open(c.letter);
+        ASSERT_TRUE(doc(c.letter).AddLines(id, "H", {testkind::Line("P2", 3.04, 1.25), testkind::Line("P1", 2, 1.25)}));
+        QTY_PICTURE = "0.0";
+        DerivePictureDigits();
+        ASSERT_TRUE(CopyStockLines(c.letter));
         const auto &e = Clipboard().entries();
         ASSERT_EQ(Clipboard().count(), 2);
         EXPECT_TRUE(Clipboard().filled());

@@ -40,7 +40,7 @@ TEST_F(LineFiguresTest, EachFigureIsBoundedByItsKindAndTheSetupsDecimals)
         {"S_QTY", 99999999999999.0, "Row 7, Quantity"}, {"S_QTY", 10000000.0, "Row 7, Quantity"},
         {"S_QTY", 1e-300, "Row 7, Quantity"},           {"S_QTY", 1.23456, "Row 7, Quantity"},
         {"S_QTY", QString("nan"), "Row 7, Quantity"},   {"S_COST", -5.0, "Row 7, Cost"},
-        {"S_COST", 1e-300, "Row 7, Cost"},              {"S_PRICE", 1e300, "Row 7, Price"},
+        {"S_COST", 1e300, "Row 7, Cost"},               {"S_PRICE", 1e300, "Row 7, Price"},
         {"S_SELQTY", -5.0, "Row 7, Sel Qty"},           {"S_QTY", QString(1035, '9'), "Row 7, Quantity"},
     };
     for (const Case &c : refused) {
@@ -50,7 +50,7 @@ TEST_F(LineFiguresTest, EachFigureIsBoundedByItsKindAndTheSetupsDecimals)
     }
     // what a line takes, and columns that hold no figure
     for (const auto &[column, value] : std::vector<std::pair<QString, QVariant>>{
-             {"S_QTY", -9999999.0}, {"S_QTY", 1.234}, {"S_QTY", 0.1 + 0.2}, {"S_COST", 12.5}, {"S_COST", 1.2345},
+             {"S_QTY", -9999999.0}, {"S_QTY", 1.234}, {"S_QTY", 0.1 + 0.2}, {"S_COST", 12.5}, {"S_COST", 1.0 / 3},
              {"S_PRICE", QVariant()}, {"S_DESC", QString("1e-300")}, {"S_SEQNO", 1e12}})
         EXPECT_EQ(documents::LineFigureRefusal(column, value, 1), QString()) << column.toStdString();
 }
