@@ -1,5 +1,6 @@
 #include "promotions/frm_Voucher.h"
 
+#include "platform/db/SaveChanges.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"
 #include "promotions/VoucherData.h"
@@ -83,8 +84,13 @@ TfrmVoucher::TfrmVoucher(QWidget *parent) : TfrmMasterFile(VoucherDef(), parent)
     t.fieldByName("M_TOTAL_COUNT").onChange = [this](db::Field &total) {
         m_totalTyped = true;
         db::Dataset &d = total.dataset();
-        d.fieldByName("M_BALANCE_COUNT")
-            .setValue(promotions::VoucherBalance(int(total.asInteger()), d.fieldByName("M_USED_COUNT").value()));
+        // the balance shown; the save works it out again from the stored uses (AfterPost)
+        QVariant used;
+        {
+            db::ReadsWorkedOutAgain shownOnly;
+            used = d.fieldByName("M_USED_COUNT").value();
+        }
+        d.fieldByName("M_BALANCE_COUNT").setValue(promotions::VoucherBalance(int(total.asInteger()), used));
     };
     CopyRec->Fields = {"M_AMOUNT",      "M_CHECK_EXPIRY", "M_DATE_CHANGE", "M_DATE_CREATE", "M_DATE_EXPIRY",
                        "M_LINKING",     "M_REFERENCE",    "M_STATUS",      "M_TOTAL_COUNT"};

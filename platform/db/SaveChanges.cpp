@@ -37,6 +37,16 @@ bool ChangedInSave(const Dataset &ds, const QString &field)
     return f && f->index() >= 0 && size_t(f->index()) < changed.size() && changed[size_t(f->index())];
 }
 
+ReadsWorkedOutAgain::ReadsWorkedOutAgain() : m_previous(g_recording)
+{
+    g_recording = nullptr;
+}
+
+ReadsWorkedOutAgain::~ReadsWorkedOutAgain()
+{
+    g_recording = m_previous;
+}
+
 namespace detail {
 
 RecordRuleReads::RecordRuleReads(const Dataset &ds) : m_previous(g_recording)

@@ -19,6 +19,21 @@ class Dataset;
 QStringList ChangedInSave(const Dataset &ds);
 bool ChangedInSave(const Dataset &ds, const QString &field);
 
+// Reads made while one lives are not what the save's written values depend
+// on: for a field rule whose figure the save works out again from the row
+// as stored, inside its own transaction (a voucher's balance from the uses
+// counted by the tills), so a change of what it read refuses nothing.
+class ReadsWorkedOutAgain {
+public:
+    ReadsWorkedOutAgain();
+    ~ReadsWorkedOutAgain();
+    ReadsWorkedOutAgain(const ReadsWorkedOutAgain &) = delete;
+    ReadsWorkedOutAgain &operator=(const ReadsWorkedOutAgain &) = delete;
+
+private:
+    const Dataset *m_previous;
+};
+
 namespace detail {
 
 // While one lives, the reads of `ds`'s fields are what its record's edit is

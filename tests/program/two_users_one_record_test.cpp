@@ -451,15 +451,20 @@ TEST_F(TwoUsersOneRecord, WhatASaveWritesBeyondItsRecordIsKeptFromAStaleSave)
             second->show();
             settle();
 
-            // the second's field: one no field rule works anything out from
-            // (a save that merges runs its handlers on the stale copy), M_DESC
-            // when it is such
+            // the second's field: a text no field rule works anything out
+            // from (a save that merges runs its handlers on the stale copy),
+            // a description first (free text every window takes)
             QString last = fields.last();
+            int rank = 0;
             for (const QString &f : fields) {
                 const db::Field &field = t1->fieldByName(f);
-                if (field.type() == QMetaType::QString && !field.onChange && !field.onValidate &&
-                    (last == fields.last() || f == "M_DESC"))
+                if (field.type() != QMetaType::QString || field.onChange || field.onValidate)
+                    continue;
+                const int r = f == "M_DESC" ? 3 : f.contains("DESC") ? 2 : 1;
+                if (r > rank) {
+                    rank = r;
                     last = f;
+                }
             }
             const Snapshot before = snapshot();
             // (a table of one field: the first saves it too, and the second is refused)
