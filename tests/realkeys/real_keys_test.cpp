@@ -7,8 +7,8 @@
 // their descriptions and the grid's rows say what was typed, and nothing
 // opened on top that the script did not wait for.
 //
-// One ctest entry per window, size and pace, each with its own screen, so
-// that they run side by side. A case that fails is named with its window,
+// One ctest entry per window and size; its three paces run side by side,
+// each in a process with a screen of its own. A case that fails is named with its window,
 // size and pace; the cases the program does not pass yet are on the short
 // list below, with the reason, and fail nothing while they stay failing.
 #include "app/ProgramFeatures.h"
@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
@@ -626,8 +627,11 @@ TEST_P(RealKeys, ScriptsOfTheShardsWindowSizeAndPace)
     settle();
 
     QStringList failed, known;
-    for (const Case &c : cases()) {
-        if (!c.everyPace && paceIndex != 0)
+    // (REALKEYS_FROM: the cases from that one on, after one that ended the process)
+    const int from = qEnvironmentVariableIntValue("REALKEYS_FROM");
+    for (int index = 0; index < int(cases().size()); ++index) {
+        const Case &c = cases()[size_t(index)];
+        if (index < from || (!c.everyPace && paceIndex != 0))
             continue;
         // (REALKEYS_CASE: only the cases whose name holds it, to look at one)
         if (qEnvironmentVariableIsSet("REALKEYS_CASE") && !QString(c.name).contains(qEnvironmentVariable("REALKEYS_CASE")))
@@ -651,7 +655,7 @@ TEST_P(RealKeys, ScriptsOfTheShardsWindowSizeAndPace)
             continue;
         }
         // (named before it runs: a case that ends the program is named in the log)
-        std::cout << "[ run  ] " << name.toStdString() << std::endl;
+        std::cout << "[ run  ] #" << index << "|" << c.name << "|" << name.toStdString() << std::endl;
         bool applies = true;
         QElapsedTimer took;
         took.start();
@@ -685,6 +689,94 @@ TEST_P(RealKeys, ScriptsOfTheShardsWindowSizeAndPace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, RealKeys, ::testing::Range(0, Windows * Sizes * 3));
+
+// The ctest entries: a window at one size, its three paces run side by side,
+// each in a process of this program with a screen of its own (the scripts
+// mostly wait for their keys, so that three share a slot of the test run).
+// What a pace's process reports is reported here.
+class RealKeysEveryPace : public ::testing::TestWithParam<int> {};
+
+TEST_P(RealKeysEveryPace, OfTheWindowAtTheSize)
+{
+    struct Pace {
+        int shard;
+        int pace;
+        int from = 0;   // the first case of the next process
+        std::unique_ptr<QProcess> process;
+        QString running, runningCase, runningWindow;
+        QElapsedTimer took;
+    };
+    std::vector<Pace> paces;
+    for (int i = 0; i < 3; ++i)
+        paces.push_back({GetParam() * 3 + i, Paces[i]});
+    const auto start = [](Pace &p) {
+        p.process = std::make_unique<QProcess>();
+        p.process->setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("REALKEYS_FROM", QString::number(p.from));
+        p.process->setProcessEnvironment(environment);
+        p.process->start(QCoreApplication::applicationFilePath(),
+                         {QString("--gtest_filter=Shard/RealKeys.ScriptsOfTheShardsWindowSizeAndPace/%1").arg(p.shard)});
+        p.took.start();
+        p.running.clear();
+    };
+    for (Pace &p : paces)
+        start(p);
+    int left = 3;
+    while (left > 0) {
+        for (Pace &p : paces) {
+            if (!p.process || !p.process->waitForFinished(50) && p.took.elapsed() < 360000)
+                continue;
+            const bool ended = p.process->state() == QProcess::NotRunning;
+            if (!ended) {
+                p.process->kill();
+                p.process->waitForFinished();
+            }
+            const QStringList lines = QString::fromLocal8Bit(p.process->readAll()).split('\n');
+            QStringList failures;
+            bool failureNext = false;
+            for (const QString &line : lines) {
+                if (line.startsWith("[ pass ]") || line.startsWith("[ n/a  ]") || line.startsWith("[ note ]") ||
+                    line.startsWith("[ known]"))
+                    std::cout << line.toStdString() << std::endl;
+                if (line.startsWith("[ run  ] #")) {
+                    const QStringList parts = line.mid(10).split('|');
+                    p.from = parts.value(0).toInt() + 1;
+                    p.runningCase = parts.value(1);
+                    p.running = parts.value(2);
+                    p.runningWindow = p.running.section(' ', 0, 0);
+                }
+                if (failureNext && !line.trimmed().isEmpty())
+                    failures << line;
+                failureNext = line == "Failed";
+            }
+            const bool crashed = ended && (p.process->exitStatus() == QProcess::CrashExit ||
+                                           (p.process->exitCode() != 0 && failures.isEmpty() && !p.running.isEmpty()));
+            if (!failures.isEmpty())
+                ADD_FAILURE() << failures.join('\n').toStdString();
+            if (!ended) {
+                ADD_FAILURE() << "did not end within 6 minutes, at " << p.running.toStdString();
+            } else if (crashed && !p.running.isEmpty()) {
+                // the case ended the process: a fault of that case; the
+                // cases after it run in a process of their own
+                QString reason;
+                if (Known(p.runningCase.toUtf8().constData(), p.runningWindow, p.pace, &reason))
+                    std::cout << "[ known] " << p.running.toStdString() << " (known: " << reason.toStdString()
+                              << "): the program crashed" << std::endl;
+                else
+                    ADD_FAILURE() << p.running.toStdString() << ": the program crashed";
+                start(p);
+                continue;
+            } else if (p.process->exitCode() != 0 && failures.isEmpty()) {
+                ADD_FAILURE() << lines.join('\n').toStdString();
+            }
+            p.process.reset();
+            --left;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowAndSize, RealKeysEveryPace, ::testing::Range(0, Windows * Sizes));
 
 // Every document kind the program registers has a window the main window
 // opens, so that the scripts above reach it.
