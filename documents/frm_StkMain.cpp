@@ -51,6 +51,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -1210,8 +1211,18 @@ void TfrmStkMain::ReturnToLines(bool nextLine)
         ui::RunGuarded([&] { header.refresh(); });
     if (wwDBGrid2->editTriggers() == QAbstractItemView::NoEditTriggers || !lines.active())
         return;
-    if (QWidget *focus = QApplication::focusWidget(); !focus || !isLineWidget(focus))
-        wwDBGrid2->setFocus(Qt::OtherFocusReason);
+    if (QWidget *focus = QApplication::focusWidget(); !focus || !isLineWidget(focus)) {
+        // the cell the clerk was correcting keeps its editor: the keys go
+        // back into it
+        QWidget *editor = nullptr;
+        for (QWidget *child : wwDBGrid2->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->focusPolicy() != Qt::NoFocus)
+                editor = child;
+        if (editor)
+            editor->setFocus(Qt::OtherFocusReason);
+        else
+            wwDBGrid2->setFocus(Qt::OtherFocusReason);
+    }
     const int code = LineCodeColumn();
     if (!nextLine || code < 0 || lines.inEditMode())
         return;
@@ -1322,6 +1333,14 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
         for (auto [button, action] : {std::pair{bbtnHold1, Back1}, {bbtnPost1, Update1}, {bbtnTrash1, Erase1}})
             if (watched == button)
                 action->setEnabled(button->isEnabled());
+    if (event->type() == QEvent::FocusOut && watched != wwDBGrid2 && isLineWidget(watched) &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+        // A dialog over the window (a message refusing the value, a list)
+        // takes the keys for a while: the cell editor is not left, so that
+        // nothing hands its text to the line a second time behind the
+        // dialog and the keys come back to it, alive, once it closes.
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride && isLineWidget(watched)) {
         // a character typed on the lines is the line's, never a command's
         auto *key = static_cast<QKeyEvent *>(event);
