@@ -548,8 +548,8 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
                  opened = true;
                  for (int i = 0; i < 100 && !(QApplication::focusWidget() && matrix->isAncestorOf(QApplication::focusWidget())); ++i)
                      QTest::qWait(5);
-                 // beyond the bound: refused, the cell stays open for the correction
-                 t.type("99999999"); t.ret();
+                 // beyond every kind's bound: refused, the cell stays open for the correction
+                 t.type("9999999999999"); t.ret();
                  shown = t.env.dialogs().texts();
                  t.env.dialogs().clear();
                  t.type("4"); t.ret();
@@ -570,7 +570,7 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
                  t.m_onMatrix = nullptr;
              ASSERT_TRUE(opened) << "the matrix did not open";
              ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
-             EXPECT_TRUE(shown.front().contains("99999999") && shown.front().contains("Red / S"))
+             EXPECT_TRUE(shown.front().contains("9999999999999") && shown.front().contains("Red / S"))
                  << shown.front().toStdString();
              if (!minusKept.isEmpty())
                  EXPECT_EQ(documents::MatrixCellValue(minusKept), -3) << minusKept.toStdString();
