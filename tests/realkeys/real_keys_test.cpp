@@ -755,7 +755,7 @@ TEST_P(RealKeysEveryPace, OfTheWindowAtTheSize)
     int left = 3;
     while (left > 0) {
         for (Pace &p : paces) {
-            if (!p.process || !p.process->waitForFinished(50) && p.took.elapsed() < 360000)
+            if (!p.process || (!p.process->waitForFinished(50) && p.took.elapsed() < 360000))
                 continue;
             const bool ended = p.process->state() == QProcess::NotRunning;
             if (!ended) {
