@@ -729,16 +729,20 @@ class RealKeysEveryPace : public ::testing::TestWithParam<int> {};
 TEST_P(RealKeysEveryPace, OfTheWindowAtTheSize)
 {
     struct Pace {
-        int shard;
-        int pace;
+        int shard = 0;
+        int pace = 0;
         int from = 0;   // the first case of the next process
         std::unique_ptr<QProcess> process;
         QString running, runningCase, runningWindow;
         QElapsedTimer took;
     };
     std::vector<Pace> paces;
-    for (int i = 0; i < 3; ++i)
-        paces.push_back({GetParam() * 3 + i, Paces[i]});
+    for (int i = 0; i < 3; ++i) {
+        Pace p;
+        p.shard = GetParam() * 3 + i;
+        p.pace = Paces[i];
+        paces.push_back(std::move(p));
+    }
     const auto start = [](Pace &p) {
         p.process = std::make_unique<QProcess>();
         p.process->setProcessChannelMode(QProcess::MergedChannels);
