@@ -160,9 +160,12 @@ private:
 
 int main(int argc, char **argv)
 {
+    // the test list, and the entries that start the paces' processes, need
+    // no screen of their own
     bool listing = false;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0 ||
+            (std::strncmp(argv[i], "--gtest_filter=", 15) == 0 && std::strstr(argv[i], "RealKeysEveryPace")))
             listing = true;
     if (listing) {
         // the test list needs no screen
