@@ -1,4 +1,5 @@
 #include "MovementLineTools.h"
+#include "shell/CommandRights.h"
 
 #include "dm_Movements.h"
 
@@ -205,20 +206,21 @@ MovementLineTools::MovementLineTools(TfrmStkMain &form, TdmMovement &dm, const M
 void MovementLineTools::install()
 {
     TfrmStkMain &f = m_form;
-    // The base window's own Copy, Paste and Clear All give way to the kind's.
-    for (QAction *action : {f.Copy1, f.Copy2, f.Paste1, f.Paste2, f.ClearAllRecord1})
+    // The base window's own Copy, Paste and Clear All give way to the kind's,
+    // each keeping the right its command declared.
+    for (QAction *action : {f.Copy1, f.Copy2, f.Paste1, f.Paste2})
         QObject::disconnect(action, &QAction::triggered, &f, nullptr);
     if (m_tools.clipboard) {
         for (QAction *copy : {f.Copy1, f.Copy2})
-            connect(copy, &QAction::triggered, this, [this] { Copy1Click(); });
+            rights::Rewire(copy, &f, this, [this] { Copy1Click(); });
         for (QAction *paste : {f.Paste1, f.Paste2})
-            connect(paste, &QAction::triggered, this, [this] { Paste1Click(); });
+            rights::Rewire(paste, &f, this, [this] { Paste1Click(); });
     } else {
         // the grid's pop-up alone runs the guards
-        connect(f.Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
-        connect(f.Paste1, &QAction::triggered, this, [this] { Paste1Click(); });
+        rights::Rewire(f.Copy1, &f, this, [this] { Copy1Click(); });
+        rights::Rewire(f.Paste1, &f, this, [this] { Paste1Click(); });
     }
-    connect(f.ClearAllRecord1, &QAction::triggered, this, [this] { ClearAllRecord1Click(); });
+    rights::Rewire(f.ClearAllRecord1, &f, this, [this] { ClearAllRecord1Click(); });
 
     if (m_tools.serialEntry)
         connect(f.SerialNumberEntry1, &QAction::triggered, this, [this] { SerialNumberEntry99Click(); });

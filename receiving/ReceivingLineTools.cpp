@@ -1,4 +1,5 @@
 #include "ReceivingLineTools.h"
+#include "shell/CommandRights.h"
 #include "shell/NumberBounds.h"
 #include "documents/DocumentPosting.h"
 #include "documents/WindowCommands.h"
@@ -171,17 +172,14 @@ void ReceivingLineTools::buildCommands()
     take("SubtotalDiscountBy1", [this] { SubtotalDiscountBy1Click(true); });
     // the window itself opens the stock information of the current line
     StockInformation1 = f.findChild<QAction *>("StockInformation1");
-    // the base's Clear All Record does nothing of its own; the note's runs after it
-    connect(f.ClearAllRecord1, &QAction::triggered, this, [this] { ClearAllRecord1Click(); });
+    // the base's Clear All Record does nothing of its own; the note's runs in
+    // its place, with the right the command declared
+    rights::Rewire(f.ClearAllRecord1, &f, this, [this] { ClearAllRecord1Click(); });
     // copy and paste go through the note's own checks first
-    for (QAction *copy : {f.Copy1, f.Copy2}) {
-        disconnect(copy, &QAction::triggered, &f, nullptr);
-        connect(copy, &QAction::triggered, this, [this] { Copy1Click(); });
-    }
-    for (QAction *paste : {f.Paste1, f.Paste2}) {
-        disconnect(paste, &QAction::triggered, &f, nullptr);
-        connect(paste, &QAction::triggered, this, [this] { Paste1Click(); });
-    }
+    for (QAction *copy : {f.Copy1, f.Copy2})
+        rights::Rewire(copy, &f, this, [this] { Copy1Click(); });
+    for (QAction *paste : {f.Paste1, f.Paste2})
+        rights::Rewire(paste, &f, this, [this] { Paste1Click(); });
 
     SuppliersItemEntry1 = documents::AddNamedAction(f.Tools1, "SuppliersItemEntry1", "Item Entry Screen", "F10");
     connect(SuppliersItemEntry1, &QAction::triggered, this, [this] { SuppliersItemEntry1Click(); });

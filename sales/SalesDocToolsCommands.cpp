@@ -1,6 +1,7 @@
 // The sales windows' tool commands: added to the window by SalesDocTools and
 // handled on its data module through the rules of SalesDocTools.cpp.
 #include "SalesDocTools.h"
+#include "shell/CommandRights.h"
 
 #include "dlg_ChangeAddr.h"
 #include "dlg_SalesDocInfo.h"
@@ -107,8 +108,7 @@ SalesDocTools::SalesDocTools(TfrmSalesDocument &form) : QObject(&form), m_form(f
     QAction *walkIn = documents::AddNamedAction(form.Tools1, "CreateWalkInCustomer1", "Create Walk In Customer", "Ctrl+Q");
     connect(walkIn, &QAction::triggered, this, [this] { CreateWalkInCustomer1Click(); });
     // Clear All Record runs the sales rules in place of the base's
-    disconnect(form.ClearAllRecord1, &QAction::triggered, &form, nullptr);
-    connect(form.ClearAllRecord1, &QAction::triggered, this, [this] { ClearAllRecord1Click(); });
+    rights::Rewire(form.ClearAllRecord1, &form, this, [this] { ClearAllRecord1Click(); });
 
     // "Excel In" under the grid, "Refresh" beside "Incl VAT/GST", the ship address and "&Grid Size"
     if (auto *bar = qobject_cast<QHBoxLayout *>(form.GroupBox4->layout())) {

@@ -18,6 +18,7 @@ namespace {
 // finds the command (a walker over a window's children) finds its right.
 constexpr const char *RightProperty = "commandRight";
 constexpr const char *WritesProperty = "commandWrites";
+constexpr const char *OwnerProperty = "commandOwner";
 
 QHash<QString, ReadOnlyRight> &readOnlyRights()
 {
@@ -70,6 +71,7 @@ void Command(QAction *action, const CommandRight &right, QObject *context, std::
     if (!action)
         return;
     Declare(action, right);
+    action->setProperty(OwnerProperty, owner);
     QObject::connect(action, &QAction::triggered, context ? context : action,
                      [right, owner, handler = std::move(handler)] { run(right, owner, handler); });
 }
@@ -82,6 +84,15 @@ void Command(QAbstractButton *button, const CommandRight &right, QObject *contex
     Declare(button, right);
     QObject::connect(button, &QAbstractButton::clicked, context ? context : button,
                      [right, owner, handler = std::move(handler)] { run(right, owner, handler); });
+}
+
+void Rewire(QAction *action, QObject *window, QObject *context, std::function<void()> run)
+{
+    if (!action)
+        return;
+    QObject::disconnect(action, &QAction::triggered, window, nullptr);
+    Command(action, Declared(action).value_or(CommandRight{}), context, std::move(run),
+            action->property(OwnerProperty).toString());
 }
 
 void RegisterReadOnlyRight(const QString &owner, const ReadOnlyRight &right)

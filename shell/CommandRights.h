@@ -53,6 +53,12 @@ void Command(QAction *action, const CommandRight &right, QObject *context, std::
              const QString &owner = {});
 void Command(QAbstractButton *button, const CommandRight &right, QObject *context, std::function<void()> run,
              const QString &owner = {});
+// A part that runs its own handler in place of the window's (a kind's Clear
+// All, Copy or Paste) takes the window's connections off the command and
+// connects its handler here: the command keeps the right and the owner it was
+// declared with, so a rewire cannot drop the test. A command never declared
+// is connected as one declaring no right of its own.
+void Rewire(QAction *action, QObject *window, QObject *context, std::function<void()> run);
 
 // ---- window-level read-only rights -------------------------------------------------------
 
