@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 namespace ui {
 
@@ -43,6 +44,15 @@ QStringList scriptFallbackFamilies()
 QStringList familiesWithFallbacks(const QString &family)
 {
     QStringList families{family};
+    // A family not installed is matched by the system's stand-in for it
+    // (Courier New by a monospaced face): named next, before the script
+    // fallbacks, or a layout made for a fixed pitch would take the first
+    // fallback's proportional face instead.
+    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+        const QString standIn = QFontInfo(QFont(family)).family();
+        if (!standIn.isEmpty() && standIn.compare(family, Qt::CaseInsensitive) != 0)
+            families << standIn;
+    }
     for (const QString &fallback : scriptFallbackFamilies())
         if (fallback.compare(family, Qt::CaseInsensitive) != 0)
             families << fallback;
