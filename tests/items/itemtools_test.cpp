@@ -500,6 +500,7 @@ TEST_F(CopyTest, ASourceWithoutLevelsLeavesNoneAndAFailureKeepsEverything)
 #include "items/dlg_CopyRec.h"
 #include "items/dlg_StoreReOrdN.h"
 #include "shell/SiblingPrograms.h"
+#include "shell/Session.h"
 #include "tests/support/RunProbe.h"
 
 #include <QAction>
@@ -911,7 +912,10 @@ TEST_F(CommandTest, PurchaseWithPurchaseMenuEntryIsOfferedAndChecksAsTheButtonDo
         opened.clear();
         entry->trigger();
         EXPECT_TRUE(opened.isEmpty());
-        EXPECT_EQ(env.dialogs().texts(), c.offered ? QStringList{SaveStockFirstMessage} : QStringList{});
+        // the command asks its right however it is reached: a hidden entry's
+        // shortcut is refused in the right's words, not silently
+        const QStringList without = c.right ? QStringList{} : QStringList{LevelDeniedText, LevelDeniedText};
+        EXPECT_EQ(env.dialogs().texts(), c.offered ? QStringList{SaveStockFirstMessage} : without);
         stock.cancel();
         frm.reset();
         RegisterItemTool(PurchaseWithPurchaseName, {});

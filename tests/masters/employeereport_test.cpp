@@ -276,7 +276,7 @@ TEST_F(EmployeeReportTest, TheExportIsAWorkbookOfTheGroupedRows)
     EXPECT_EQ(sheet.cell(1, 1), "Date");
     EXPECT_EQ(sheet.cell(2, 1), "Name : Ann Lee    Record 2");
     EXPECT_EQ(sheet.cell(3, 1), "  Store : 001    Record 2");
-    EXPECT_EQ(sheet.cell(4, 1), "06/05/2024");
+    EXPECT_EQ(sheet.cell(4, 1), "2024-05-06");   // a date cell read as its date
     EXPECT_EQ(sheet.cell(4, 2), "Mon");
     EXPECT_EQ(sheet.cell(4, 3), "08:00");
     EXPECT_EQ(sheet.cell(5, 13), "10:00");   // Work of the 7th

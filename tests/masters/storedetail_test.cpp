@@ -476,7 +476,7 @@ TEST_F(StoreDetailTest, TheDashboardIsExportedAndTheListingPrintsLandlords)
     EXPECT_EQ(sheet.cell(1, 1), "ID");
     EXPECT_EQ(sheet.cell(2, 1), "0000000001");
     EXPECT_EQ(sheet.cell(2, 3), "One Utama");
-    EXPECT_EQ(sheet.cell(2, 13), "12,500.50");
+    EXPECT_EQ(sheet.cell(2, 13), "12500.5");   // a number cell read by its value
 
     PdfOutput pdf(env.path("detail.pdf"));
     TdlgStoreDetailDoc dlg(&frm.tblStoreDetail());

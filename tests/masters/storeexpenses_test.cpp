@@ -376,7 +376,7 @@ TEST_F(StoreExpensesTest, TheGridIsExportedWithBothLevelsExpanded)
     const files::Sheet sheet = files::readFirstSheet(env.path("expenses.xlsx"));
     EXPECT_EQ(sheet.row(1).mid(0, 5), (QStringList{"Store", "Month", "Year", "Rental", "Total exp"}));
     EXPECT_TRUE(sheet.cell(2, 1).startsWith("001  Main Street"));
-    EXPECT_EQ(sheet.row(3).mid(0, 6), (QStringList{"001", "JAN", "2024", "1,250.5", "1,250.5", "5,000"}));
+    EXPECT_EQ(sheet.row(3).mid(0, 6), (QStringList{"001", "JAN", "2024", "1,250.5", "1250.5", "5,000"}));   // the total is a number cell, read by its value
     EXPECT_EQ(sheet.cell(4, 4), "1,250.5");   // the store's footer
     EXPECT_TRUE(sheet.cell(5, 1).startsWith("002  Harbour"));
     EXPECT_EQ(sheet.row(6).mid(0, 3), (QStringList{"002", "FEB", "2024"}));

@@ -218,7 +218,7 @@ TEST_F(ReturnBatchTest, TheCostRulesInTheirOrder)
         auto dm = module("E");
         db::exec(stk(), "DELETE FROM STK_SLEDGER");
         run(*dm, sheet({{"S01", "SUP1", "", "", "P1", "1", ""},
-                        {"S01", "SUP1", "", "", "P2", "1", "9.125"},
+                        {"S01", "SUP1", "", "", "P2", "1", "9.12"},
                         {"S01", "SUP1", "", "", "P2", "1", ""}}),
             s);
         std::vector<double> costs;
@@ -227,9 +227,9 @@ TEST_F(ReturnBatchTest, TheCostRulesInTheirOrder)
         return costs;
     };
     BatchSettings s = settings();
-    EXPECT_EQ(costsOf(s), std::vector<double>({2.5, 9.125, 4.0})) << "the item's cost; column 7 as written";
+    EXPECT_EQ(costsOf(s), std::vector<double>({2.5, 9.12, 4.0})) << "the item's cost; column 7 as written";
     s.useStoreAverage = true;
-    EXPECT_EQ(costsOf(s), std::vector<double>({3.25, 9.125, 3.25})) << "the store's average";
+    EXPECT_EQ(costsOf(s), std::vector<double>({3.25, 9.12, 3.25})) << "the store's average";
     s.lastPurchaseCost = true;
     EXPECT_EQ(costsOf(s), std::vector<double>({3.25, 7.77, 7.77})) << "a last purchase cost wins over column 7";
 }

@@ -305,7 +305,11 @@ TEST_F(PostingTest, AnErrorBeforeTheStoresWorkEndsTheRunButFreesTheStore)
 {
     receipt(1, day(2));
     db::exec(stk(), "ALTER TABLE POS_SALESDTL ALTER COLUMN SDTL_ITEMTYPE TO SDTL_KIND");
-    EXPECT_THROW(post(2, 2), db::DbError);
+    // the run returns its outcome and logs it, however early it fails
+    const auto failed = post(2, 2);
+    EXPECT_EQ(failed.outcome, Outcome::RolledBack);
+    ASSERT_FALSE(failed.log.empty());
+    EXPECT_EQ(failed.log.back().kind, 1);
     EXPECT_EQ(salesFlag(), "F") << "no longer left locked until Locking Reset";
     EXPECT_EQ(receiptFlag(1), "N");
 }

@@ -153,7 +153,7 @@ TEST(PluExcel, ACommaFileInTheWindowsCodePageKeepsItsCharactersAndControlCharact
     EXPECT_EQ(lines[1].text, QString::fromUtf8("B01,€ ŠŽ žŒ “x” café"));
 
     const struct { QByteArray bytes; QString says; } refused[] = {
-        {"M_CODE,M_DESC\r\nB01,a\x81b\r\n", "neither UTF-8 nor Windows"},
+        {"M_CODE,M_DESC\r\nB01,a\x81" "b\r\n", "neither UTF-8 nor Windows"},
         {QByteArray("M_CODE,M_DESC\r\nB01,ok\r\nB02,a\0b\r\n", 32), "line 3"},
         {"M_CODE,M_DESC\r\nB01,a\x07\xe9\r\n", "line 2"},
     };
