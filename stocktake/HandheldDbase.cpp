@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 
 namespace handheld {
@@ -21,6 +22,13 @@ public:
             const bool sn = table.hasField("SN");
             const bool price = table.hasField("PRICE");
             const bool cost = table.hasField("COST");
+            // A receiving file's PRICE is posted as the line's cost when the
+            // cost follows the price: it keeps as many decimals as a cost
+            // keeps (the posting rounds it to the figure it becomes).
+            const numbers::Allowed asPrice = bounds::Price(), asCost = bounds::Cost();
+            const numbers::Allowed priceBounds{
+                asPrice.decimals < 0 || asCost.decimals < 0 ? -1 : std::max(asPrice.decimals, asCost.decimals), 0,
+                std::min(asPrice.maximum, asCost.maximum)};
             std::vector<Record> records;
             const QVector<int> numbers = table.records();
             records.reserve(size_t(numbers.size()));
@@ -32,7 +40,7 @@ public:
                 if (sn)
                     r.sn = table.readString(n, "SN");
                 if (price)
-                    r.price = table.readNumber(n, "PRICE", bounds::Price());
+                    r.price = table.readNumber(n, "PRICE", priceBounds);
                 if (cost)
                     r.cost = table.readNumber(n, "COST", bounds::Cost());
                 records.push_back(r);

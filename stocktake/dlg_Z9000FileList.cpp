@@ -251,8 +251,13 @@ bool TdlgZ9000FileList::LoadLines()
             QString why;
             if (code.isEmpty())
                 why = QStringLiteral("the code is empty");
-            else if (!quantity.isEmpty() && !number)
+            else if (!quantity.isEmpty() && !numbers::parse(quantity))
                 why = QStringLiteral("the quantity \"%1\" is not a number").arg(quantity);
+            else if (!quantity.isEmpty() && !number)
+                why = QStringLiteral("the quantity %1 does not fit the field %2: %3")
+                          .arg(quantity, HandheldField::Quantity,
+                               numbers::refusal(numbers::check(*numbers::parse(quantity), bounds::Quantity()),
+                                                quantity, HandheldField::Quantity, bounds::Quantity()));
             else if (templ && !templ->textProblem(HandheldField::Code, code).isEmpty())
                 why = QStringLiteral("the code ") + templ->textProblem(HandheldField::Code, code);
             else if (templ && number && !templ->fitsNumber(HandheldField::Quantity, *number))
@@ -386,10 +391,19 @@ bool TdlgZ9000FileList::WriteTables()
                     records.insert(code, r);
                 }
                 table.writeString(r, HandheldField::Code, code);
-                if (!quantity.isEmpty())
-                    table.writeNumber(r, HandheldField::Quantity,
-                                      table.readNumber(r, HandheldField::Quantity, bounds::Quantity()) +
-                                          files::fileNumber(quantity, bounds::Quantity()).value_or(0));
+                if (!quantity.isEmpty()) {
+                    // a code counted on several lines: its sum is bounded as one figure
+                    const double sum = table.readNumber(r, HandheldField::Quantity, bounds::Quantity()) +
+                                       files::fileNumber(quantity, bounds::Quantity()).value_or(0);
+                    const numbers::Fault fault = numbers::check(sum, bounds::Quantity());
+                    if (fault != numbers::Fault::None)
+                        throw std::runtime_error(
+                            (QStringLiteral("File %1, record %2: ").arg(QDir::toNativeSeparators(out)).arg(r + 1) +
+                             numbers::refusal(fault, QString::number(sum, 'f', 3), HandheldField::Quantity,
+                                              bounds::Quantity()))
+                                .toStdString());
+                    table.writeNumber(r, HandheldField::Quantity, sum);
+                }
                 table.writeString(r, HandheldField::Updated, RecordState::New);
                 lblRecord->setText(QStringLiteral("Write item ") + code + QStringLiteral(" ..."));
                 breathe(this);

@@ -231,13 +231,23 @@ TEST_F(HandheldPurchaseTest, ARefusalOnTheThirdRecordWritesNothing)
     const QVariant remark = header(id, "S_REMARK");
     const QString path = makeFile("S01#PDA.#DP", {scan("P3", 1), scan("P4", 2), scan("P5", 10000000), scan("P3", 4),
                                                  scan("P4", 5)});
-    EXPECT_FALSE(postFile("P", "S01#PDA.#DP"));
-    ASSERT_EQ(env.dialogs().texts().size(), 1);
-    EXPECT_TRUE(env.dialogs().texts().front().startsWith("Quantity Out Of Range !")) << shown();
+    const QByteArray made = bytes(path);
+    // the figure beyond its field is refused as the file is read, naming
+    // the file, the record and the field; nothing reaches the order
+    env.dialogs().clear();
+    TdlgPdaPalm dialog;
+    dialog.cbDelete->setChecked(false);
+    EXPECT_FALSE(dialog.Validate("P", folder, "S01#PDA.#DP", false));
+    ASSERT_EQ(env.dialogs().texts().size(), 1) << shown();
+    EXPECT_TRUE(env.dialogs().texts().front().contains("S01#PDA.#DP, record 3:")) << shown();
+    EXPECT_TRUE(env.dialogs().texts().front().contains("'10000000.000' is not a valid value for field 'QUANTITY'"))
+        << shown();
+    dialog.reject();
     EXPECT_EQ(rows(id).size(), 2);
     EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), qty);
     EXPECT_EQ(header(id, "S_REMARK"), remark);
-    EXPECT_EQ(states(path), QStringList({"V", "V", "V", "V", "V"}));
+    EXPECT_EQ(bytes(path), made) << "the file is left as it was";
+    EXPECT_EQ(states(path), QStringList({"N", "N", "N", "N", "N"}));
 }
 
 TEST_F(HandheldPurchaseTest, AnOrderPostedByAnotherWorkstationBeforeOkTakesNothing)

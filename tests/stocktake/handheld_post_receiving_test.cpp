@@ -107,10 +107,44 @@ TEST_F(HandheldReceivingTest, TheCostFollowsCostEqualsPriceAndTheStoresLocalCost
         SCOPED_TRACE(c.name);
         db::exec(sys(), "UPDATE MAS_STORE SET M_LOCALCOST = ? WHERE M_CODE = 'S01'", {QString(c.storeLocalCost)});
         const QString id = noteWith({});
-        makeFile("S01.#DR", {scan("P1", 2, "N", 4.254)});
+        makeFile("S01.#DR", {scan("P1", 2, "N", 4.25)});
         ASSERT_TRUE(postFile("R", "S01.#DR", {false, c.priceCost}));
         EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), c.cost);
         EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 2 * c.cost);
+    }
+
+    // a price of more decimals than a cost keeps is refused as the file is
+    // read, naming the record and the field; the note takes nothing
+    {
+        const QString id = noteWith({});
+        const QString path = makeFile("S01.#DR", {scan("P1", 2, "N", 4.254)});
+        const QByteArray made = bytes(path);
+        env.dialogs().clear();
+        TdlgPdaPalm dialog;
+        dialog.cbDelete->setChecked(false);
+        EXPECT_FALSE(dialog.Validate("R", folder, "S01.#DR", false));
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().texts().front().contains("S01.#DR, record 1: '4.254' is not a valid value for field 'PRICE'"))
+            << env.dialogs().texts().front().toStdString();
+        dialog.reject();
+        EXPECT_TRUE(noteLines(id).isEmpty());
+        EXPECT_EQ(bytes(path), made);
+    }
+
+    // the file's price read as a cost keeps the decimals a cost keeps, more
+    // than a price keeps; the note's cost rounding then applies
+    {
+        const int costDecimals = CosDecimals, amountDecimals = AmtDecimals;
+        CosDecimals = 3;
+        AmtDecimals = 2;
+        const QString id = noteWith({});
+        makeFile("S01.#DR", {scan("P1", 2, "N", 4.254)});
+        const bool posted = postFile("R", "S01.#DR", {false, true});
+        CosDecimals = costDecimals;
+        AmtDecimals = amountDecimals;
+        ASSERT_TRUE(posted);
+        EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 4.25);
+        EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 8.5);
     }
 }
 

@@ -139,15 +139,21 @@ TEST_F(HandheldSalesOrderTest, AQuantityOutOfRangeOnTheThirdOfFiveRecordsWritesN
                                                       HandheldFolder::scan("P1", 10000000), HandheldFolder::scan("P2", 1),
                                                       HandheldFolder::scan("P1", 1)});
     const QString before = DocumentDump(stk(), "STK_MLEDGER", "STK_SLEDGER", id);
-    bool accepted = true;
-    QByteArray validated;
-    const QStringList shown =
-        files->post("S", "S01#REF9.#SO", false, [&] { validated = HandheldFolder::bytes(path); }, &accepted);
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(shown, QStringList({handheld::QuantityRangeText(10000000)}));
+    const QByteArray made = HandheldFolder::bytes(path);
+    // the figure beyond its field is refused as the file is read, naming
+    // the file, the record and the field; nothing reaches the order
+    env.dialogs().clear();
+    TdlgPdaPalm dialog;
+    dialog.cbDelete->setChecked(false);
+    EXPECT_FALSE(dialog.Validate("S", files->folder, "S01#REF9.#SO", false));
+    ASSERT_EQ(env.dialogs().texts().size(), 1) << env.dialogs().texts().join(" | ").toStdString();
+    const QString shown = env.dialogs().texts().front();
+    EXPECT_TRUE(shown.contains("S01#REF9.#SO, record 3:")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("'10000000.000' is not a valid value for field 'QUANTITY'")) << shown.toStdString();
+    dialog.reject();
     EXPECT_EQ(DocumentDump(stk(), "STK_MLEDGER", "STK_SLEDGER", id), before) << "remark, totals and lines";
-    EXPECT_EQ(HandheldFolder::bytes(path), validated) << "only validation's states in the file";
-    EXPECT_EQ(HandheldFolder::states(path), QStringList({"V", "V", "V", "V", "V"}));
+    EXPECT_EQ(HandheldFolder::bytes(path), made) << "the file is left as it was";
+    EXPECT_EQ(HandheldFolder::states(path), QStringList({"N", "N", "N", "N", "N"}));
 }
 
 TEST_F(HandheldSalesOrderTest, AnOrderChangedByAnotherUserBeforeOkTakesNothing)
