@@ -324,6 +324,8 @@ TEST_F(LineToolsTest, ClearAllAsksFirstAndTakesTheLinesWithTheirSerials)
     db::exec(stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 1, 'SN1-1', 'OLD1')", {id});
     db::exec(stk(), "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_SN) VALUES (?, 1, 'SN1-1', 'OLD2')", {id});
 
+    // Clear All asks its right however the kind wired it
+    BeginSession(TSession(QString(), QString(), {QStringLiteral("POSTDC"), QStringLiteral("CLEARL")}));
     env.dialogs().answer(ui::No);
     form->ClearAllRecord1->trigger();
     EXPECT_EQ(env.dialogs().texts(), QStringList{"Are you sure want to Clear All ?"});

@@ -561,6 +561,7 @@ TEST_F(DeliveryWindowTest, BothClearsReleaseCommitOutAndSerials)
 {
     addItem("A1");
     addItem("B1");
+    grant({"CLEARL"});   // Clear All Record asks its right however the kind wired it
     enum Way { ClearAll, ClearAllRecord };
     for (const Way way : {ClearAll, ClearAllRecord}) {
         SCOPED_TRACE(int(way));
