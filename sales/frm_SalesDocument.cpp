@@ -770,7 +770,10 @@ void TfrmSalesDocument::showLine(int seqNo, const QString &field)
         if (model->column(c).field == field) {
             QMetaObject::invokeMethod(
                 wwDBGrid2,
-                [grid = QPointer<QTableView>(wwDBGrid2), row = lines.row(), c] {
+                [grid = QPointer<QTableView>(wwDBGrid2), &lines, row = lines.row(), c] {
+                    // a new line begun meanwhile keeps the cell it is typed in
+                    if (lines.state() == db::Dataset::State::Insert)
+                        return;
                     if (grid && row < grid->model()->rowCount())
                         grid->setCurrentIndex(grid->model()->index(row, c));
                 },

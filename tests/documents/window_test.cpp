@@ -573,9 +573,14 @@ TEST_F(StkMainWindowTest, LinesAreTypedAfterTheHeaderAndANewLineGoesLast)
     f.wwDBNavigator33->button(TDBNavigator::Insert)->click();
     EXPECT_EQ(lines.state(), db::Dataset::State::Insert);
     EXPECT_EQ(lines.row(), 2);
+    // the keys go as typed, the window's events running between them
+    QApplication::processEvents();
     QWidget *editor = QApplication::focusWidget();
     ASSERT_TRUE(editor && f.wwDBGrid2->isAncestorOf(editor));
-    QTest::keyClicks(editor, "P1");
+    for (const char c : {'P', '1'}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(QChar(c)));
+        QApplication::processEvents();
+    }
     EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), "P1");
     lines.cancel();
 }
