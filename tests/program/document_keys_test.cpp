@@ -138,10 +138,17 @@ int lineColumn(const TfrmStkMain &form, const QString &field)
 }
 
 // The cell editor that has the focus inside the grid, if any.
+// The cell editor that has the keys. Keys typed while a line step ends are
+// held and handed to the cell it leaves open, which opens once the event loop
+// runs: the cell is waited for, as a clerk's next key would be.
 QWidget *focusedCell(QTableView *grid)
 {
-    QWidget *w = QApplication::focusWidget();
-    return w && w != grid && grid->isAncestorOf(w) ? w : nullptr;
+    const auto cell = [grid]() -> QWidget * {
+        QWidget *w = QApplication::focusWidget();
+        return w && w != grid && grid->isAncestorOf(w) ? w : nullptr;
+    };
+    WaitFor([&] { return cell() != nullptr; });
+    return cell();
 }
 
 TEST_F(DocumentKeysTest, EveryDocumentWindowTakesCodeReturnQuantityReturnNextCodeTab)
