@@ -231,7 +231,28 @@ QString SetupKeys::refusal() const
         if (fault != numbers::Fault::None)
             return numbers::refusal(fault, typed, b.caption.isEmpty() ? b.key : b.caption, allowedOf(b));
     }
-    return QString();
+    return changedElsewhere();
+}
+
+QString SetupKeys::changedElsewhere() const
+{
+    if (!m_changedOnly)
+        return QString();
+    QStringList keys;
+    for (const KeyBinding &b : m_bindings) {
+        if (!changed(b) || storedText(b).isNull())
+            continue;   // not written by this Apply
+        // the file is read afresh: IniFile reads the disk on every call
+        const QString now = const_cast<SetupKeys *>(this)->file(b.file).readString(b.section, b.key, QString());
+        if (now.isNull() != b.inFile.isNull() || now != b.inFile)
+            keys << "[" + b.section + "] " + b.key;
+    }
+    if (keys.isEmpty())
+        return QString();
+    keys.removeDuplicates();
+    return "Record Changed !\r\nAnother user changed " + keys.join(", ") +
+           " since this window showed it. Nothing was saved; close the window and open it again "
+           "to see the settings as they are now.";
 }
 
 void SetupKeys::loadAll()
@@ -283,6 +304,7 @@ void SetupKeys::markShown()
     for (KeyBinding &b : m_bindings) {
         b.shown = storedText(b);
         b.marked = true;
+        b.inFile = file(b.file).readString(b.section, b.key, QString());
     }
 }
 

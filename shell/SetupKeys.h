@@ -118,6 +118,8 @@ struct KeyBinding {
     // The text the control stood for when the dialog was shown (markShown).
     QString shown;
     bool marked = false;
+    // The key's text in its file at that moment (null: the key was absent).
+    QString inFile;
 };
 
 // Where the keys of a group of controls live: file, section and Apply step.
@@ -190,6 +192,9 @@ public:
     // The refusal of the first number box whose text the one conversion
     // does not take within its bounds (empty when all are numbers): Apply
     // shows it and writes nothing.
+    // A key the user changed here that another workstation (or another
+    // dialog on the same folder) wrote since markShown also refuses Apply,
+    // naming the keys: writing would undo that change unseen.
     QString refusal() const;
     // Remembers what every control shows now, as the dialog opens. With
     // writeChangedOnly set, Apply then writes only the keys whose control
@@ -198,6 +203,8 @@ public:
     // defaults.
     void markShown();
     void setWriteChangedOnly(bool on) { m_changedOnly = on; }
+    // The refusal for keys changed in their file since markShown (empty: none).
+    QString changedElsewhere() const;
     // True when the control no longer stands for the text it showed.
     bool changed(const KeyBinding &binding) const;
     // Writes one key, every key of an Apply step, or one key by name.

@@ -318,18 +318,28 @@ protected:
     {
         if (!window)
             return;
-        const QList<QTabWidget *> all = window->findChildren<QTabWidget *>();
-        for (const QPointer<QTabWidget> tabs : all) {
-            if (!window || !tabs)
+        // Guarded before the first page is shown: showing a page may close a
+        // window or rebuild a page, and a tab widget deleted by an earlier
+        // page must not be reached through a stale pointer.
+        QList<QPointer<QTabWidget>> all;
+        for (QTabWidget *t : window->findChildren<QTabWidget *>())
+            all.append(t);
+        for (const QPointer<QTabWidget> &tabs : all) {
+            if (!window)
                 break;
+            if (!tabs)
+                continue;
             const int was = tabs->currentIndex();
             for (int i = 0; window && tabs && i < tabs->count(); ++i) {
                 answerEvery(ui::No);
                 if (!tabs->isTabEnabled(i))
                     continue;
+                const QString page = tabs->tabText(i).remove('&');
                 tabs->setCurrentIndex(i);
                 settle();
-                observe(window, windowName, "showing the page \"" + tabs->tabText(i).remove('&') + "\"");
+                if (!window)
+                    break;
+                observe(window, windowName, "showing the page \"" + page + "\"");
             }
             if (window && tabs)
                 tabs->setCurrentIndex(was);

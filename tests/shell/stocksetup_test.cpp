@@ -133,6 +133,39 @@ TEST_F(StockSetupTest, ConfirmingWritesOnlyWhatTheUserChanged)
     EXPECT_TRUE(stockLog().contains("Close"));
 }
 
+// Two dialogs on one program folder, both changing one key: the second OK is
+// refused naming the key and writes nothing at all, so the first user's value
+// stays; after reopening, the second user's change goes through.
+TEST_F(StockSetupTest, AKeyAnotherUserChangedSinceTheDialogOpenedRefusesTheWholeOk)
+{
+    env.writeFile("Setup.ini", "[GENERAL]\r\nVALID_DAYS=5\r\n");
+    auto a = open();
+    auto b = open();
+    a->keys().control<QSpinBox>("VALID_DAYS")->setValue(7);
+    a->bbtnOKClick();
+    ASSERT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+
+    b->keys().control<QSpinBox>("VALID_DAYS")->setValue(9);
+    b->keys().control<QLineEdit>("SN_LENGTH")->setText("12");
+    b->bbtnOKClick();
+    ASSERT_EQ(env.dialogs().texts().size(), 1);
+    EXPECT_TRUE(env.dialogs().last().startsWith("Record Changed !")) << env.dialogs().last().toStdString();
+    EXPECT_TRUE(env.dialogs().last().contains("[GENERAL] VALID_DAYS")) << env.dialogs().last().toStdString();
+    EXPECT_FALSE(env.dialogs().last().contains("SN_LENGTH")) << env.dialogs().last().toStdString();
+    EXPECT_TRUE(b->isVisible());   // what the user typed is still there
+    EXPECT_EQ(setup("VALID_DAYS"), "7");
+    EXPECT_EQ(value("Register.ini", "GENERAL", "SN_LENGTH"), "<missing>");   // nothing of that OK
+
+    env.dialogs().clear();
+    b.reset();
+    auto c = open();
+    EXPECT_EQ(c->keys().control<QSpinBox>("VALID_DAYS")->value(), 7);
+    c->keys().control<QSpinBox>("VALID_DAYS")->setValue(9);
+    c->bbtnOKClick();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+    EXPECT_EQ(setup("VALID_DAYS"), "9");
+}
+
 TEST_F(StockSetupTest, TheDocumentListOpensOnAllDocumentsWithItsDefaults)
 {
     auto d = open();
