@@ -226,7 +226,8 @@ protected:
             QMap<QString, QString> m;
             const QString document = "a document window: its header and lines are written by the document layer "
                                      "under the document's status rule (PostingHeaderRace races a header against a "
-                                     "posting); no two-user typing race of a header yet";
+                                     "posting; DocumentTwoUsers races a header field and a line's quantity saved "
+                                     "by two workstations in every kind)";
             for (const char *w : {"TfrmQuotation", "TfrmSalesOrder", "TfrmDelivery", "TfrmPurchase", "TfrmReceiving",
                                   "TfrmReturn", "TfrmSupplierRetrun", "TfrmAdjustment", "TfrmTransferOut",
                                   "TfrmProduction", "TfrmStockTake"})
