@@ -24,6 +24,7 @@
 #include "platform/ui/Guard.h"
 #include "shell/LookCboDlg2.h"
 #include "tests/support/EveryWindow.h"
+#include "tests/support/FillEmptyFields.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -46,24 +47,12 @@ namespace {
 // failure too, so that it comes off.
 const std::map<QString, QString> &leftOut()
 {
-    static const QString none = QStringLiteral("no record of its table in the walk's databases");
     static const std::map<QString, QString> list = {
         {"TdlgSystemSetup", "made by its factory in the walk it opens nothing, at times (not yet known why)"},
         {"TdlgStockSetup", "made by its factory in the walk it opens nothing, at times (not yet known why)"},
-        {"TfrmStock", "the walk's items have no purchase history, shelf, price row of a level, supplier link or"
-                      " store level for the sub-grids of its pages"},
-        {"TfrmPromotion", "no promotion of the kinds of its other pages"},
+        {"TfrmStock", "the walk's items have no purchase history or price row of a level for the sub-grids of"
+                      " its pages"},
         {"TfrmPointChange", "no point change"},
-        {"TfrmStoreRegion", none},    {"TfrmStoreGroup", none},    {"TfrmTerminalClass", none},
-        {"TfrmStoreDetail", "the store has no landlord row"},
-        {"TfrmUserGroup", none},      {"TfrmUser", none},          {"TfrmEmployeeClass", none},
-        {"TfrmEmployeeGroup", none},  {"TfrmEmployee", none},      {"TfrmHolidaySetup", none},
-        {"TfrmLeaveReason", none},    {"TfrmShift", none},         {"TfrmPayment", none},
-        {"TfrmPaymentVoucher", none}, {"TfrmDiscount", none},      {"TfrmPremium", none},
-        {"TfrmMoneyNote", none},      {"TfrmForex", none},         {"TfrmPriceLevel", none},
-        {"TfrmBrand", none},          {"TfrmCategory", none},      {"TfrmGroup", none},
-        {"TfrmDepartment", none},     {"TfrmColorSize", none},     {"TfrmMeasurement", none},
-        {"TfrmCustomerGroup", none},  {"TfrmCustomerClass", none},
     };
     return list;
 }
@@ -176,6 +165,10 @@ protected:
     void SetUp() override
     {
         EveryWindowTest::SetUp();
+        // a user who may change and add master records: a box that only
+        // shows must stay so when Edit is allowed, and an empty table gets
+        // records made through its window
+        grant({"CHGMAS"});
         AddItemP1(env, 50);
         // a second item with its balance, so that the item window moves
         db::exec(env.db("POSAPP"),
@@ -197,6 +190,17 @@ protected:
             if (nav->dataSource() == ds)
                 return nav;
         return nullptr;
+    }
+
+    // The window's writable navigator over a table, and that table.
+    static std::pair<TDBNavigator *, db::Table *> tableNavigatorOf(QWidget *window)
+    {
+        for (TDBNavigator *n : window->findChildren<TDBNavigator *>()) {
+            auto *t = qobject_cast<db::Table *>(n->dataSource());
+            if (t && t->active() && !n->readOnly() && n->button(TDBNavigator::Post))
+                return {n, t};
+        }
+        return {nullptr, nullptr};
     }
 
     // Does what the user does with a navigator's button, through the
@@ -258,7 +262,8 @@ protected:
         for (QWidget *w : window->findChildren<QWidget *>()) {
             db::Dataset *ds = nullptr;
             QString field;
-            if (!boundField(w, ds, field))
+            // a box the window hid itself is no box a user can type into
+            if (!boundField(w, ds, field) || w->isHidden())
                 continue;
             auto it = std::find_if(boxes.begin(), boxes.end(), [&](const Box &b) { return b.widget == w; });
             if (it == boxes.end()) {
@@ -438,6 +443,23 @@ TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsAndAProgramColumnTakeNoKeyOnAnyR
             for (int n = 0; n < 2; ++n)
                 giveDocument(*document);
         }
+        // a window over a table the walk's databases leave empty gets two
+        // records made through it, Insert, every field a save needs, Post,
+        // so its boxes are walked on a record and on a move between two
+        else if (auto [nav, table] = tableNavigatorOf(w); nav && table->isEmpty()) {
+            for (int n = 0; n < 2 && w; ++n) {
+                answerEvery(ui::Yes);
+                ui::RunGuarded([&] { nav->BtnClick(TDBNavigator::Insert); });
+                if (!table->inEditMode())
+                    break;
+                ui::RunGuarded([&] { testsupport::FillEmptyFields(*table); });
+                ui::RunGuarded([&] { nav->BtnClick(TDBNavigator::Post); });
+                if (table->inEditMode())
+                    ui::RunGuarded([&] { table->cancel(); });
+                settle();
+            }
+            answerEvery(ui::No);
+        }
         openedWindows.insert(name);
         const size_t firstBox = boxes.size(), firstColumn = columns.size();
         observe(w, name, "opening the window");
@@ -574,7 +596,7 @@ TEST_F(DisplayOnlyEveryWindow, ABoxThatOnlyShowsAndAProgramColumnTakeNoKeyOnAnyR
         EXPECT_TRUE(stillUnreached) << window.toStdString() << " is reached whole now (" << reason.toStdString()
                                     << "): take it off the list";
     }
-    for (const QString &u : notLeftOut)
+    for (const QString &u : qEnvironmentVariableIsSet("DRAVLIN_WALK_ALL") ? unreached : notLeftOut)
         std::printf("[ unreached ] %s\n", qPrintable(u));
     std::printf("[ walk ] %d windows, %d boxes reached (%zu only showing checked), %d grid columns reached"
                 " (%d over program columns, %zu checked), %zu grids over no dataset, %zu left out\n",
