@@ -1,5 +1,6 @@
 #include "dm_StkMain.h"
 #include "LineFigures.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "DocumentPosting.h"
@@ -615,10 +616,12 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
 {
     auto read = [&] {
         ItemSnapshot item;
-        item.avgCost = roundCost(
-            db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
-                       {header.storeFrom, line.plulinkid})
-                .toDouble());
+        // the balance's average as the line keeps it: at the setup's decimals
+        item.avgCost = numbers::kept(
+            roundCost(db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                                 {header.storeFrom, line.plulinkid})
+                          .toDouble()),
+            bounds::Cost());
         // the item's description and classification as they are now
         std::vector<db::Row> found =
             db::rows(m_app, "SELECT " + SnapshotItemColumns + " FROM MAS_STOCK WHERE M_PLULINKID = ?", {line.plulinkid});
@@ -645,9 +648,14 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
     LineRow row;
     QVariantList &bound = row.values;
     bound.reserve(LineColumns().size() + qsizetype(line.values.size()));
+    // a cost or a price the program worked out is stored at the setup's
+    // decimals, and so are the sums made of it
+    const double qty = LineFigureStored(QStringLiteral("S_QTY"), line.qty).toDouble();
+    const double cost = LineFigureStored(QStringLiteral("S_COST"), line.cost).toDouble();
+    const double price = LineFigureStored(QStringLiteral("S_PRICE"), line.price).toDouble();
     bound << id << seqNo << header.letter << header.refNo << header.storeFrom << writing->day << QStringLiteral("H")
-          << line.plucode << line.linkcode << line.plulinkid << line.barcode << line.qty << line.cost
-          << roundCost(line.qty * line.cost) << item->avgCost << line.price << line.qty * line.price << line.reason;
+          << line.plucode << line.linkcode << line.plulinkid << line.barcode << qty << cost << roundCost(qty * cost)
+          << item->avgCost << price << qty * price << line.reason;
     bound << item->fields;
     if (line.values.empty())
         return row;
@@ -655,10 +663,10 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
     for (const auto &[column, value] : line.values) {
         const qsizetype at = row.columns.indexOf(column);
         if (at >= 0)
-            bound[at] = value;
+            bound[at] = LineFigureStored(column, value);
         else {
             row.columns << column;
-            bound << value;
+            bound << LineFigureStored(column, value);
         }
     }
     return row;
@@ -707,7 +715,7 @@ void updateLineColumns(db::Database stk, const QString &lineTable, const QString
     for (const auto &[column, value] : values) {
         CheckLineFigure(column, value, seqNo);
         sets << column + " = ?";
-        bound << value;
+        bound << LineFigureStored(column, value);
     }
     bound << id << seqNo;
     db::exec(stk, "UPDATE " + lineTable + " SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);
