@@ -2,8 +2,6 @@
 
 #include "platform/db/Errors.h"
 #include "shell/NumberBounds.h"
-#include "shell/Settings.h"
-#include "shell/uni_Common.h"
 
 namespace documents {
 
@@ -13,9 +11,8 @@ struct LineFigure {
     const char *column;
     const char *name;
     numbers::Allowed (*allowed)();
-    // a number the program worked out (an average cost, a price less a
-    // share of a discount) is rounded at the setup's decimals where it is
-    // stored rather than refused
+    // a number the program worked out (a price less a share of a
+    // discount) may hold more decimals than the setup shows
     bool workedOut;
 };
 
@@ -24,10 +21,11 @@ struct LineFigure {
 // is one a user typed or a file brought: it is read through the number door
 // here, whatever decimals it holds beyond the setup's refused. A figure
 // handed as a number is one the program holds: a quantity of more decimals
-// is refused (no path works a quantity out to more), a cost or a price of
-// more is rounded where it is stored. Any figure is refused when it lies
-// outside its bounds, or is not zero yet below the smallest unit its
-// decimals keep (1e-300 is no cost anybody means).
+// is refused (no path works a quantity out to more); a cost or a price of
+// more is one the program worked out (a share of a discount, a cost copied
+// from an order line) and is kept as it is, its sums rounded. Any figure is
+// refused when it lies outside its bounds, or is not zero yet below the
+// smallest unit its decimals keep (1e-300 is no cost anybody means).
 const LineFigure Figures[] = {
     {"S_QTY", "Quantity", bounds::Quantity, false},   {"S_FOC", "FOC", bounds::Quantity, false},
     {"S_DUEQTY", "Due Qty", bounds::Quantity, false}, {"S_SENTQTY", "Sent Qty", bounds::Quantity, false},
@@ -73,7 +71,7 @@ QString LineFigureRefusal(const QString &column, const QVariant &value, qint64 r
         return numbers::refusal(numbers::Fault::NotANumber, value.toString(), name, allowed);
     numbers::Fault fault = numbers::check(v, allowed);
     if (fault == numbers::Fault::TooManyDecimals && f->workedOut && numbers::kept(v, allowed) != 0)
-        fault = numbers::Fault::None;   // rounded where it is stored
+        fault = numbers::Fault::None;   // worked out, not typed
     return numbers::refusal(fault, shown, name, allowed);
 }
 
@@ -89,17 +87,8 @@ QVariant LineFigureStored(const QString &column, const QVariant &value)
     }
     bool ok = false;
     const double v = value.toDouble(&ok);
-    if (!ok)
-        return value;
-    if (f->workedOut && numbers::check(v, allowed) == numbers::Fault::TooManyDecimals) {
-        // rounded as the setup rounds what it works out (its mode; 1.255 to
-        // 1.26 at two decimals, not to a double's 1.25), whether or not it
-        // rounds its other sums
-        const bool price = column.compare(QLatin1String("S_PRICE"), Qt::CaseInsensitive) == 0;
-        const double rounded = RoundValue(-allowed.decimals, price ? PRICE_ROUNDING_METHOD : GENERAL_ROUNDING_METHOD,
-                                          true, v);
-        return QVariant(numbers::kept(rounded, allowed));
-    }
+    if (!ok || (f->workedOut && numbers::check(v, allowed) == numbers::Fault::TooManyDecimals))
+        return value;   // as the program worked it out; the sums made of it are rounded
     return QVariant(numbers::kept(v, allowed));
 }
 

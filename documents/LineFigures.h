@@ -1,12 +1,11 @@
 #pragma once
 // The second line every document line's figures meet, whatever made the
 // line (a window, a batch upload, a handheld file, an import, a dialog, a
-// retrieval): its quantity, cost and price are within their bounds and at no
-// more decimals than the setup keeps. A figure handed as text is one a user
-// typed or a file brought, refused naming the row and the field when it holds
-// more; a cost or a price handed as a number the program worked out (an
-// average) is rounded at the setup's decimals where it is stored. The first
-// line is the reader of each path; this one holds when a path forgot to read
+// retrieval): its quantity, cost and price are within their bounds, never
+// below the smallest unit the setup's decimals keep, and a figure handed as
+// text (as a user typed it or a file brought it) at no more decimals than
+// the setup keeps, refused naming the row and the field. The first line is
+// the reader of each path; this one holds when a path forgot to read
 // through it.
 #include "DocumentKind.h"
 #include "platform/numbers/Numbers.h"
@@ -28,8 +27,8 @@ QString LineFigureRefusal(const QString &column, const QVariant &value, qint64 r
 // columns that win over them.
 QString LineFigureRefusal(const LineInput &line, qint64 row);
 // The value a figure column stores once its refusal is empty: a text read
-// as its number, a number at the setup's decimals (a worked-out cost
-// rounded); any other column's value as it is.
+// as its number, a quantity without a double's noise; a worked-out cost or
+// price and any other column's value as it is.
 QVariant LineFigureStored(const QString &column, const QVariant &value);
 // Throws db::DatasetError with the refusal when there is one.
 void CheckLineFigure(const QString &column, const QVariant &value, qint64 row);

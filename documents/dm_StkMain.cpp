@@ -60,6 +60,15 @@ double roundCost(double value)
     return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
 }
 
+// The balance's average as a line keeps it: rounded at the setup's cost
+// decimals by its rounding mode, whether or not the setup rounds its other
+// sums (an average is worked out, never typed).
+double keptAverage(double value)
+{
+    const numbers::Allowed cost = bounds::Cost();
+    return numbers::kept(RoundValue(-cost.decimals, GENERAL_ROUNDING_METHOD, true, value), cost);
+}
+
 double roundQty(double value)
 {
     return RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
@@ -568,7 +577,7 @@ TdmStkMain::SnapshotCache TdmStkMain::readSnapshots(const QString &store, const 
     for (const db::Row &r : documents::RowsForKeyPairs(m_stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT",
                                                        "S_STORE", store, "S_PLULINKID", keys))
         if (auto it = cache.find(comparedKey(r.at(0).toString())); it != cache.end())
-            it->second.avgCost = roundCost(r.at(1).toDouble());
+            it->second.avgCost = keptAverage(r.at(1).toDouble());
     for (const db::Row &r : documents::RowsForKeys(m_app, "SELECT M_PLULINKID, " + SnapshotItemColumns + " FROM MAS_STOCK",
                                                    "M_PLULINKID", keys))
         if (auto it = cache.find(comparedKey(r.at(0).toString())); it != cache.end())
@@ -616,12 +625,10 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
 {
     auto read = [&] {
         ItemSnapshot item;
-        // the balance's average as the line keeps it: at the setup's decimals
-        item.avgCost = numbers::kept(
-            roundCost(db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
-                                 {header.storeFrom, line.plulinkid})
-                          .toDouble()),
-            bounds::Cost());
+        item.avgCost = keptAverage(
+            db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
+                       {header.storeFrom, line.plulinkid})
+                .toDouble());
         // the item's description and classification as they are now
         std::vector<db::Row> found =
             db::rows(m_app, "SELECT " + SnapshotItemColumns + " FROM MAS_STOCK WHERE M_PLULINKID = ?", {line.plulinkid});
@@ -648,8 +655,7 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
     LineRow row;
     QVariantList &bound = row.values;
     bound.reserve(LineColumns().size() + qsizetype(line.values.size()));
-    // a cost or a price the program worked out is stored at the setup's
-    // decimals, and so are the sums made of it
+    // the figures as they are stored: a text read as its number
     const double qty = LineFigureStored(QStringLiteral("S_QTY"), line.qty).toDouble();
     const double cost = LineFigureStored(QStringLiteral("S_COST"), line.cost).toDouble();
     const double price = LineFigureStored(QStringLiteral("S_PRICE"), line.price).toDouble();

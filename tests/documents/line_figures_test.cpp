@@ -59,10 +59,10 @@ TEST_F(LineFiguresTest, EachFigureIsBoundedByItsKindAndTheSetupsDecimals)
              {"S_PRICE", QVariant()}, {"S_DESC", QString("1e-300")}, {"S_SEQNO", 1e12}})
         EXPECT_EQ(documents::LineFigureRefusal(column, value, 1), QString()) << column.toStdString();
 
-    // what each is stored as: a worked-out cost rounded at the setup's
-    // decimals, a typed text as its number, other columns as they are
+    // what each is stored as: a typed text as its number, a quantity without
+    // a double's noise, a worked-out cost and other columns as they are
     struct Stored { const char *column; QVariant value, stored; };
-    for (const Stored &c : {Stored{"S_COST", 1.0 / 3, 0.33}, Stored{"S_PRICE", 2.0 / 3, 0.67},
+    for (const Stored &c : {Stored{"S_COST", 1.0 / 3, 1.0 / 3}, Stored{"S_PRICE", 2.0 / 3, 2.0 / 3},
                             Stored{"S_COST", QString("1,234.5"), 1234.5}, Stored{"S_QTY", 0.1 + 0.2, 0.3},
                             Stored{"S_COST", QVariant(), QVariant()}, Stored{"S_DESC", QString("0.125"), QString("0.125")}}) {
         const QVariant stored = documents::LineFigureStored(c.column, c.value);
@@ -107,16 +107,17 @@ TEST_F(LineFiguresTest, TheLedgerAndTheWriterRefuseABadLineWhateverPathMadeIt)
                      db::DatasetError)
             << bad.toString().toStdString();
     EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_COST FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 1.25);
-    // one the program worked out (two thirds of a cost) is stored rounded
+    // one the program worked out (two thirds of a cost) is taken, a typed
+    // text stored as its number
     ASSERT_TRUE(documents::WriteDocument(stk(), dm->kind(), id, "H", [&](documents::DocumentWriter &w) {
         w.SetLine(1, {{"S_COST", 2.0 / 3}, {"S_PRICE", QString("1,234.50")}});
     }));
     const db::Row written = db::rows(stk(), "SELECT S_COST, S_PRICE FROM STK_SLEDGER WHERE S_ID = ?", {id}).front();
-    EXPECT_DOUBLE_EQ(written.at(0).toDouble(), 0.67);
+    EXPECT_NEAR(written.at(0).toDouble(), 2.0 / 3, 1e-9);
     EXPECT_DOUBLE_EQ(written.at(1).toDouble(), 1234.5);
 }
 
-TEST_F(LineFiguresTest, TheLedgerStoresAWorkedOutCostAtTheSetupsDecimalsAndRefusesOneBelowItsUnit)
+TEST_F(LineFiguresTest, TheLedgerKeepsItsAverageAtTheSetupsDecimalsAndRefusesACostBelowItsUnit)
 {
     testsupport::AgreeingDialogs user(&ui::Dialogs::instance());
     const QString id = dm->NewDocument();
@@ -125,12 +126,12 @@ TEST_F(LineFiguresTest, TheLedgerStoresAWorkedOutCostAtTheSetupsDecimalsAndRefus
     EXPECT_TRUE(user.shown.last().contains("Row 1, Cost")) << user.shown.last().toStdString();
     EXPECT_EQ(lines(id), 0);
 
-    // an average a third of a sum: rounded where it is stored, its total of it
-    documents::LineInput third = testkind::Line("P1", 3, 10.0 / 3);
-    third.price = 20.0 / 3;
-    ASSERT_TRUE(dm->AddLines(id, "H", {third}));
-    const db::Row stored = db::rows(stk(), "SELECT S_COST, S_COSTTOTAL, S_PRICE FROM STK_SLEDGER WHERE S_ID = ?", {id}).front();
-    EXPECT_DOUBLE_EQ(stored.at(0).toDouble(), 3.33);
-    EXPECT_DOUBLE_EQ(stored.at(1).toDouble(), 9.99);
-    EXPECT_DOUBLE_EQ(stored.at(2).toDouble(), 6.67);
+    // the balance's average a third of a sum: the line keeps it at the
+    // setup's decimals though the setup rounds no other sums
+    GENERAL_ROUNDING_CALCULATION = false;
+    db::exec(stk(), "UPDATE OR INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_AVGCOST)"
+                    " VALUES ('S01', 'P1', '1', 'P1-1', ?) MATCHING (S_STORE, S_PLULINKID)",
+             {10.0 / 3});
+    ASSERT_TRUE(dm->AddLines(id, "H", {testkind::Line("P1", 3, 1.25)}));
+    EXPECT_DOUBLE_EQ(db::scalar(stk(), "SELECT S_AVGCOST FROM STK_SLEDGER WHERE S_ID = ?", {id}).toDouble(), 3.33);
 }

@@ -56,9 +56,6 @@ protected:
 
 TEST_F(TransferToolsTest, ACloneCarriesEveryCopiedValueExactly)
 {
-    // a setup keeping four decimals of costs and prices, as the lines hold
-    CosDecimals = AmtDecimals = 4;
-    struct Restore { ~Restore() { CosDecimals = AmtDecimals = 0; } } restore;
     const QString source = transferWith({{"P1", 2.126, 2.6245, 1.2345}, {"P2", 1, 4, 4}});
     db::exec(stk(), "UPDATE STK_SLEDGER SET S_BARCODE = 'B,1', S_COST = 1.2345, S_PRICE = 3.3333, S_TOTAL = 7.0866,"
                     " S_GST_CODE_O = 'SR', S_GST_PCN_O = 6, S_GST_TAX_O = 0.425, S_REASON = 'kept here'"
