@@ -11,8 +11,9 @@ namespace documents {
 
 namespace {
 
-// "A = ?, B = S_QTY * S_COST" and the values bound to it.
-QString setsOf(const ColumnValues &values, QVariantList &bound)
+// "A = ?, B = S_QTY * S_COST" and the values bound to it; a line's figures
+// as they are stored (a worked-out cost at the setup's decimals).
+QString setsOf(const ColumnValues &values, QVariantList &bound, bool lineFigures = false)
 {
     if (values.empty())
         throw std::logic_error("a document write without columns");
@@ -22,10 +23,17 @@ QString setsOf(const ColumnValues &values, QVariantList &bound)
             sets << v.column + " = " + v.value.toString();
         } else {
             sets << v.column + " = ?";
-            bound << v.value;
+            bound << (lineFigures ? LineFigureStored(v.column, v.value) : v.value);
         }
     }
     return sets.join(", ");
+}
+
+// The tables whose columns hold a line's figures.
+bool holdsLineFigures(const DocumentKind &kind, const QString &table)
+{
+    const QString t = table.toUpper();
+    return t == kind.lineTable.toUpper() || t == QLatin1String("STK_SLEDGER");
 }
 
 // " WHERE S_ID = ? AND (condition)" and its values after the id.
@@ -58,8 +66,7 @@ void DocumentWriter::checkTable(const QString &table) const
 
 void DocumentWriter::checkFigures(const QString &table, const ColumnValues &values, qint64 row) const
 {
-    const QString t = table.toUpper();
-    if (t != m_kind.lineTable.toUpper() && t != QLatin1String("STK_SLEDGER"))
+    if (!holdsLineFigures(m_kind, table))
         return;
     for (const ColumnValue &v : values)
         if (!v.expression)
@@ -114,7 +121,7 @@ int DocumentWriter::SetRows(const QString &table, const ColumnValues &values, co
     checkTable(table);
     checkFigures(table, values, 0);
     QVariantList all;
-    const QString sets = setsOf(values, all);
+    const QString sets = setsOf(values, all, holdsLineFigures(m_kind, table));
     const QString where = whereOf(m_id, condition, bound, all);
     return db::exec(m_stk, "UPDATE " + table + " SET " + sets + where, all);
 }
@@ -137,7 +144,7 @@ void DocumentWriter::InsertRow(const QString &table, const ColumnValues &values)
             marks << v.value.toString();
         } else {
             marks << QStringLiteral("?");
-            bound << v.value;
+            bound << (holdsLineFigures(m_kind, table) ? LineFigureStored(v.column, v.value) : v.value);
         }
     }
     db::exec(m_stk, "INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")", bound);
@@ -193,7 +200,7 @@ int WriteDeclaredColumns(db::Database stk, const DocumentKind &kind, const QStri
             CheckLineFigure(v.column, v.value, seqNo);
     }
     QVariantList bound;
-    const QString sets = setsOf(values, bound);
+    const QString sets = setsOf(values, bound, seqNo != HeaderRow);
     QString condition = extraCondition.trimmed();
     if (!onlyEmpty.isEmpty())
         condition = condition.isEmpty() ? onlyEmpty.join(" AND ") : onlyEmpty.join(" AND ") + " AND (" + condition + ")";

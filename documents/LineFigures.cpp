@@ -11,31 +11,26 @@ struct LineFigure {
     const char *column;
     const char *name;
     numbers::Allowed (*allowed)();
+    // a number the program worked out (a price less a share of a
+    // discount) may hold more decimals than the setup shows
+    bool workedOut;
 };
 
-// A cost or a price a line is given is often computed (an average cost, a
-// third of a price) and kept unrounded until the setup rounds its totals: it
-// is bounded by its kind (never negative, never beyond what a figure holds),
-// and the setup's decimals are its reader's to hold.
-numbers::Allowed lineCost()
-{
-    const numbers::Allowed cost = bounds::Cost();
-    return {-1, cost.minimum, cost.maximum};
-}
-
-numbers::Allowed linePrice()
-{
-    const numbers::Allowed price = bounds::Price();
-    return {-1, price.minimum, price.maximum};
-}
-
-// The figures a line column holds; a quantity at the setup's decimals, the
-// selected quantity of a retrieval never negative.
+// The figures a line column holds, each at the setup's decimals; the
+// selected quantity of a retrieval never negative. A figure handed as text
+// is one a user typed or a file brought: it is read through the number door
+// here, whatever decimals it holds beyond the setup's refused. A figure
+// handed as a number is one the program holds: a quantity of more decimals
+// is refused (no path works a quantity out to more); a cost or a price of
+// more is one the program worked out (a share of a discount, a cost copied
+// from an order line) and is kept as it is, its sums rounded. Any figure is
+// refused when it lies outside its bounds, or is not zero yet below the
+// smallest unit its decimals keep (1e-300 is no cost anybody means).
 const LineFigure Figures[] = {
-    {"S_QTY", "Quantity", bounds::Quantity},   {"S_FOC", "FOC", bounds::Quantity},
-    {"S_DUEQTY", "Due Qty", bounds::Quantity}, {"S_SENTQTY", "Sent Qty", bounds::Quantity},
-    {"S_SELQTY", "Sel Qty", bounds::Count},    {"S_COST", "Cost", lineCost},
-    {"S_PRICE", "Price", linePrice},
+    {"S_QTY", "Quantity", bounds::Quantity, false},   {"S_FOC", "FOC", bounds::Quantity, false},
+    {"S_DUEQTY", "Due Qty", bounds::Quantity, false}, {"S_SENTQTY", "Sent Qty", bounds::Quantity, false},
+    {"S_SELQTY", "Sel Qty", bounds::Count, false},    {"S_COST", "Cost", bounds::Cost, true},
+    {"S_PRICE", "Price", bounds::Price, true},
 };
 
 const LineFigure *figureOf(const QString &column)
@@ -74,7 +69,27 @@ QString LineFigureRefusal(const QString &column, const QVariant &value, qint64 r
     const QString shown = QString::number(v, 'g', 17);
     if (!ok)
         return numbers::refusal(numbers::Fault::NotANumber, value.toString(), name, allowed);
-    return numbers::refusal(numbers::check(v, allowed), shown, name, allowed);
+    numbers::Fault fault = numbers::check(v, allowed);
+    if (fault == numbers::Fault::TooManyDecimals && f->workedOut && numbers::kept(v, allowed) != 0)
+        fault = numbers::Fault::None;   // worked out, not typed
+    return numbers::refusal(fault, shown, name, allowed);
+}
+
+QVariant LineFigureStored(const QString &column, const QVariant &value)
+{
+    const LineFigure *f = figureOf(column);
+    if (!f || value.isNull())
+        return value;
+    const numbers::Allowed allowed = f->allowed();
+    if (value.typeId() == QMetaType::QString) {
+        const std::optional<double> parsed = numbers::parse(value.toString());
+        return parsed ? QVariant(numbers::kept(*parsed, allowed)) : value;
+    }
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || (f->workedOut && numbers::check(v, allowed) == numbers::Fault::TooManyDecimals))
+        return value;   // as the program worked it out; the sums made of it are rounded
+    return QVariant(numbers::kept(v, allowed));
 }
 
 QString LineFigureRefusal(const LineInput &line, qint64 row)

@@ -1,10 +1,12 @@
 #pragma once
 // The second line every document line's figures meet, whatever made the
 // line (a window, a batch upload, a handheld file, an import, a dialog, a
-// retrieval): its quantity, cost and price are within their bounds, its
-// quantity at no more decimals than the setup keeps (a cost or a price is
-// often computed and kept unrounded until the totals are rounded). The first line is the reader
-// of each path; this one holds when a path forgot to read through it.
+// retrieval): its quantity, cost and price are within their bounds, never
+// below the smallest unit the setup's decimals keep, and a figure handed as
+// text (as a user typed it or a file brought it) at no more decimals than
+// the setup keeps, refused naming the row and the field. The first line is
+// the reader of each path; this one holds when a path forgot to read
+// through it.
 #include "DocumentKind.h"
 #include "platform/numbers/Numbers.h"
 
@@ -24,6 +26,10 @@ QString LineFigureRefusal(const QString &column, const QVariant &value, qint64 r
 // The same for a line as entered: its qty, cost and price and the further
 // columns that win over them.
 QString LineFigureRefusal(const LineInput &line, qint64 row);
+// The value a figure column stores once its refusal is empty: a text read
+// as its number, a quantity without a double's noise; a worked-out cost or
+// price and any other column's value as it is.
+QVariant LineFigureStored(const QString &column, const QVariant &value);
 // Throws db::DatasetError with the refusal when there is one.
 void CheckLineFigure(const QString &column, const QVariant &value, qint64 row);
 void CheckLineFigures(const LineInput &line, qint64 row);

@@ -1,5 +1,6 @@
 #include "dm_StkMain.h"
 #include "LineFigures.h"
+#include "shell/NumberBounds.h"
 #include "platform/numbers/Numbers.h"
 
 #include "DocumentPosting.h"
@@ -57,6 +58,15 @@ namespace {
 double roundCost(double value)
 {
     return RoundValue(CosRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value);
+}
+
+// The balance's average as a line keeps it: rounded at the setup's cost
+// decimals by its rounding mode, whether or not the setup rounds its other
+// sums (an average is worked out, never typed).
+double keptAverage(double value)
+{
+    const numbers::Allowed cost = bounds::Cost();
+    return numbers::kept(RoundValue(-cost.decimals, GENERAL_ROUNDING_METHOD, true, value), cost);
 }
 
 double roundQty(double value)
@@ -567,7 +577,7 @@ TdmStkMain::SnapshotCache TdmStkMain::readSnapshots(const QString &store, const 
     for (const db::Row &r : documents::RowsForKeyPairs(m_stk, "SELECT S_PLULINKID, S_AVGCOST FROM STK_MOVEMENT",
                                                        "S_STORE", store, "S_PLULINKID", keys))
         if (auto it = cache.find(comparedKey(r.at(0).toString())); it != cache.end())
-            it->second.avgCost = roundCost(r.at(1).toDouble());
+            it->second.avgCost = keptAverage(r.at(1).toDouble());
     for (const db::Row &r : documents::RowsForKeys(m_app, "SELECT M_PLULINKID, " + SnapshotItemColumns + " FROM MAS_STOCK",
                                                    "M_PLULINKID", keys))
         if (auto it = cache.find(comparedKey(r.at(0).toString())); it != cache.end())
@@ -615,7 +625,7 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
 {
     auto read = [&] {
         ItemSnapshot item;
-        item.avgCost = roundCost(
+        item.avgCost = keptAverage(
             db::scalar(m_stk, "SELECT S_AVGCOST FROM STK_MOVEMENT WHERE S_STORE = ? AND S_PLULINKID = ?",
                        {header.storeFrom, line.plulinkid})
                 .toDouble());
@@ -645,9 +655,13 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
     LineRow row;
     QVariantList &bound = row.values;
     bound.reserve(LineColumns().size() + qsizetype(line.values.size()));
+    // the figures as they are stored: a text read as its number
+    const double qty = LineFigureStored(QStringLiteral("S_QTY"), line.qty).toDouble();
+    const double cost = LineFigureStored(QStringLiteral("S_COST"), line.cost).toDouble();
+    const double price = LineFigureStored(QStringLiteral("S_PRICE"), line.price).toDouble();
     bound << id << seqNo << header.letter << header.refNo << header.storeFrom << writing->day << QStringLiteral("H")
-          << line.plucode << line.linkcode << line.plulinkid << line.barcode << line.qty << line.cost
-          << roundCost(line.qty * line.cost) << item->avgCost << line.price << line.qty * line.price << line.reason;
+          << line.plucode << line.linkcode << line.plulinkid << line.barcode << qty << cost << roundCost(qty * cost)
+          << item->avgCost << price << qty * price << line.reason;
     bound << item->fields;
     if (line.values.empty())
         return row;
@@ -655,10 +669,10 @@ TdmStkMain::LineRow TdmStkMain::lineRow(const QString &id, const LedgerHeader &h
     for (const auto &[column, value] : line.values) {
         const qsizetype at = row.columns.indexOf(column);
         if (at >= 0)
-            bound[at] = value;
+            bound[at] = LineFigureStored(column, value);
         else {
             row.columns << column;
-            bound << value;
+            bound << LineFigureStored(column, value);
         }
     }
     return row;
@@ -707,7 +721,7 @@ void updateLineColumns(db::Database stk, const QString &lineTable, const QString
     for (const auto &[column, value] : values) {
         CheckLineFigure(column, value, seqNo);
         sets << column + " = ?";
-        bound << value;
+        bound << LineFigureStored(column, value);
     }
     bound << id << seqNo;
     db::exec(stk, "UPDATE " + lineTable + " SET " + sets.join(", ") + " WHERE S_ID = ? AND S_SEQNO = ?", bound);

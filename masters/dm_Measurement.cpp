@@ -23,14 +23,8 @@ MeasurementTitles ReadMeasurementTitles(const QString &appPath, const QString &l
 
 void SetQuantityField(db::Field &field)
 {
-    field.setDisplayFormat(QTY_PICTURE);
-    field.setEditFormat(QtyFormat);
-    field.onSetText = [](db::Field &f, const QString &text) {
-        numbers::Allowed any = f.allowedNumber();
-        any.decimals = -1;   // the setup's rounding keeps the digits
-        const double value = numbers::convert(text, any, f.displayLabel());
-        f.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value));
-    };
+    // the path every master box takes: the quantity digits, more refused
+    SetRoundedField(field, QtyRoundDigits, QTY_PICTURE, QtyFormat, false);
 }
 
 TdmMeasurement::TdmMeasurement(db::Database app, db::Table &measurements) : m_app(app)

@@ -9,6 +9,7 @@
 
 #include "documents/DocumentWriter.h"
 #include "documents/ExcelDoc.h"
+#include "documents/LineFigures.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TextWidth.h"
 #include "platform/files/Workbook.h"
@@ -270,9 +271,16 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
     auto finish = [&](bool post) {
         if (id.isEmpty())
             return;
-        if (!pending.empty())
-            doc.AddLines(id, "H", pending);
+        // lines the document refuses leave it on hold, unposted, and end the run
+        const bool added = pending.empty() || doc.AddLines(id, "H", pending);
         pending.clear();
+        if (!added) {
+            id.clear();
+            outcome.stopped = true;
+            if (outcome.error.isEmpty())
+                outcome.error = "The return's lines could not be added.";
+            return;
+        }
         if (!post)
             return;
         documents::DocumentPosting(doc, posting).Update(id);
@@ -391,7 +399,19 @@ BatchOutcome RunBatchReturn(TdmMovement &doc, const std::vector<BatchLine> &line
         SetValue(v, "S_SEQNO_CALL", 0);
         SetValue(v, "S_DEFAULT_PRICE", item->price);
         SetValue(v, "S_TOTAL", RoundValue(AmtRoundDigits, PRICE_ROUNDING_METHOD, PRICE_ROUNDING_CALCULATION, qty * item->price));
+        // the figures as the sheet wrote them: the document reads them again,
+        // naming the sheet's row, whatever this reader let through
+        SetValue(v, "S_QTY", line.qty);
+        if (!line.cost.trimmed().isEmpty() && cost == typedCost)
+            SetValue(v, "S_COST", line.cost);
         input.values = std::move(v);
+        if (const QString refusal = documents::LineFigureRefusal(input, line.sheetRow); !refusal.isEmpty()) {
+            // the open return keeps the lines before this row, on hold
+            outcome.error = QStringLiteral("Row #%1: ").arg(line.sheetRow) + refusal;
+            finish(false);
+            outcome.stopped = true;
+            return outcome;
+        }
         pending.push_back(std::move(input));
     }
     finish(true);

@@ -37,8 +37,8 @@ namespace {
 
 // the carton figures of a container line (per box, cubic metres, cartons)
 constexpr numbers::Allowed CartonFigure{4, 0, numbers::LargestQuantity};
-// a file's cost is rounded to the cost decimals by the note's rule: up to
-// six decimals are taken, never a negative cost
+// a file's cost the note's rule rounds to the cost decimals: up to six
+// decimals are taken, never a negative cost
 constexpr numbers::Allowed FileCost{6, 0, numbers::LargestNumber};
 
 // Each key once, in key order.
@@ -405,7 +405,9 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
             const QString costText = m.costField >= 0 ? field(row, m.costField) : QString();
             switch (m.cost) {
             case CostRule::ItemUnlessGiven:
-                line.cost = costText.trimmed().isEmpty() ? itemCost : ImportNumber(costText, FileCost, QStringLiteral("Cost"));
+                // a given cost as written: at the setup's decimals, more refused
+                line.cost = costText.trimmed().isEmpty() ? itemCost
+                                                         : ImportNumber(costText, bounds::Cost(), QStringLiteral("Cost"));
                 break;
             case CostRule::Item:
                 line.cost = itemCost;

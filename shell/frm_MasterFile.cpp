@@ -38,12 +38,13 @@ void SetRoundedField(db::Field &field, const int &digits, const QString &display
             f.clear();
             return;
         }
-        // the one conversion (finite, within the field's range); the setup's
-        // rounding then keeps its digits
-        numbers::Allowed any = f.allowedNumber();
-        any.decimals = -1;
-        const double value = numbers::convert(text, any, f.displayLabel());
-        f.setValue(RoundValue(digits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION, value));
+        // the one conversion (finite, within the field's range) at the
+        // setup's decimals: a typed or imported 1.23456 where the setup keeps
+        // two is refused as a document line refuses it, never rounded away
+        numbers::Allowed allowed = f.allowedNumber();
+        const int kept = digits < 0 ? -digits : (&digits == &QtyRoundDigits ? 3 : 2);
+        allowed.decimals = allowed.decimals < 0 ? kept : std::min(allowed.decimals, kept);
+        f.setValue(numbers::convert(text, allowed, f.displayLabel()));
     };
 }
 

@@ -103,8 +103,8 @@ inline const QString DeleteDeniedMessage = QStringLiteral("Delete Denied !\n\rUs
 // The stamp could not be written after the record was saved.
 QString StampFailedMessage(const QString &stampCode, const QString &reason);
 
-// A number typed into a field is stored rounded to `digits` (RoundValue with
-// the general rounding mode and switch) and shown with displayFormat.
+// A number typed into a field is stored at the decimals `digits` keeps and
+// shown with displayFormat; one with more decimals is refused, never rounded.
 // `digits` is one of the program's digit settings (RatRoundDigits ...), read
 // each time a number is typed, so a reloaded setting applies at once. Text
 // that is not a number is refused with the conversion error and the field
@@ -112,8 +112,8 @@ QString StampFailedMessage(const QString &stampCode, const QString &reason);
 // refused as well.
 void SetRoundedField(db::Field &field, const int &digits, const QString &displayFormat, const QString &editFormat,
                      bool allowEmpty);
-// A typed rate (a discount or commission percentage) is stored rounded to the
-// rate digits and shown with the rate picture.
+// A typed rate (a discount or commission percentage) is stored at the rate
+// digits and shown with the rate picture.
 void SetRateField(db::Field &field);
 
 class TdlgMasterDoc;

@@ -57,10 +57,12 @@ void TdmStockTake::attachLineFieldRules()
     db::Table &lines = tblSLedger();
     db::Field &qty = lines["S_QTY"];
     qty.onSetText = [](db::Field &field, const QString &text) {
-        numbers::Allowed any = field.allowedNumber();
-        any.decimals = -1;   // the setup's rounding keeps the digits
-        field.setValue(RoundValue(QtyRoundDigits, GENERAL_ROUNDING_METHOD, GENERAL_ROUNDING_CALCULATION,
-                                  numbers::convert(text, any, field.displayLabel())));
+        // a counted quantity at the setup's decimals, as every document
+        // line takes it: more are refused, never rounded away
+        numbers::Allowed allowed = field.allowedNumber();
+        const int kept = bounds::Quantity().decimals;
+        allowed.decimals = allowed.decimals < 0 ? kept : std::min(allowed.decimals, kept);
+        field.setValue(numbers::convert(text, allowed, field.displayLabel()));
     };
 }
 

@@ -2,6 +2,7 @@
 #include "platform/numbers/Numbers.h"
 #include <climits>
 
+#include "platform/files/CodePage.h"
 #include "platform/os/Paths.h"
 
 #include <QFile>
@@ -67,6 +68,34 @@ bool toInteger(const QString &text, int *result)
     return ok;
 }
 
+// The text back in the Windows code page a file was read in. A character
+// the code page has no byte for (typed into a setting of a file that was not
+// UTF-8) makes the whole file UTF-8 rather than a "?" in its place.
+QByteArray windows1252(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes += char(u);
+            continue;
+        }
+        bool found = false;
+        for (int b = 0x80; b <= 0x9F && !found; ++b) {
+            const char byte = char(b);
+            const std::optional<QString> one = files::decodeWindows1252(QByteArrayView(&byte, 1));
+            if (one && one->front() == c) {
+                bytes += byte;
+                found = true;
+            }
+        }
+        if (!found)
+            return text.toUtf8();
+    }
+    return bytes;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path) : m_path(path)
@@ -117,8 +146,23 @@ IniFile::Content IniFile::load() const
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
+        // A profile a Windows editor saved is in the Windows code page: read
+        // as Latin-1, its euro sign and quotation marks would be invisible
+        // control characters. A byte the code page leaves undefined is no
+        // text anybody typed; the file is refused naming where it is.
+        qsizetype bad = -1;
+        const std::optional<QString> decoded = files::decodeWindows1252(bytes, &bad);
+        if (!decoded) {
+            m_readable = false;
+            m_error = QStringLiteral("Cannot read the settings file %1: line %2 holds the byte 0x%3, "
+                                     "which is no character of the Windows code page.")
+                          .arg(content.path)
+                          .arg(bytes.left(bad).count('\n') + 1)
+                          .arg(QString::number(static_cast<unsigned char>(bytes[bad]), 16).toUpper());
+            return content;
+        }
         content.latin1 = true;
-        text = QString::fromLatin1(bytes);
+        text = *decoded;
     }
     if (text.contains(QLatin1String("\r\n")))
         content.lineEnd = QStringLiteral("\r\n");
@@ -152,7 +196,7 @@ void IniFile::save(const Content &content) const
     QString text;
     for (const QString &line : content.lines)
         text += line + content.lineEnd;
-    bytes += content.latin1 ? text.toLatin1() : text.toUtf8();
+    bytes += content.latin1 ? windows1252(text) : text.toUtf8();
 
     QSaveFile file(content.path);
     file.setDirectWriteFallback(true);

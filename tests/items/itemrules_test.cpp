@@ -2,6 +2,7 @@
 
 #include "items/ItemRules.h"
 #include "items/dlg_StockChange.h"
+#include "platform/numbers/Numbers.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBNavigator.h"
 #include "shell/UserLinkFilter.h"
@@ -278,7 +279,12 @@ TEST_F(ItemRulesTest, UnitCostIsLoggedOnlyWithTheSwitchLocalCostAlways)
     // an edit logs from the cost the edit started with
     db::Table &stock = *frm->dm().tblStock;
     stock.edit();
-    stock["M_UNITCOST"].setText("6.125");   // typed: rounded to the cost digits
+    // typed with more decimals than the cost keeps: refused, never rounded
+    for (const char *typed : {"6.125", "1e-300"}) {
+        EXPECT_THROW(stock["M_UNITCOST"].setText(typed), numbers::Refused) << typed;
+        EXPECT_DOUBLE_EQ(stock["M_UNITCOST"].asFloat(), 5) << typed;
+    }
+    stock["M_UNITCOST"].setText("6.13");
     EXPECT_DOUBLE_EQ(stock["M_UNITCOST"].asFloat(), 6.13);
     ASSERT_TRUE(post());
     EXPECT_TRUE(memo("N4-N4").endsWith("\r\n" + when + "      5.00       6.13 Stock Maintenance   "));

@@ -107,7 +107,7 @@ TEST_F(DiscountTest, ASavedDiscountGetsOneAllStoresRowAndKeepsItsRows)
     EXPECT_EQ(storeRows("SEN"), QStringList{"ALL ANN"});
 }
 
-TEST_F(DiscountTest, TheRateKeepsRateRoundingWhateverTheSelection)
+TEST_F(DiscountTest, TheRateKeepsTheRateDecimalsWhateverTheSelection)
 {
     grant({"CHGMAS"});
     db::exec(env.db("POSAPP"),
@@ -116,7 +116,11 @@ TEST_F(DiscountTest, TheRateKeepsRateRoundingWhateverTheSelection)
     ui::DatasetModel *grid = ui::gridModel(frm.dbgMaster);
     EXPECT_EQ(grid->data(grid->index(0, 4)).toString(), "Amount");
     EXPECT_EQ(grid->data(grid->index(0, 5)).toString(), "Vendor Voucher");
-    ASSERT_TRUE(typeCell(frm.dbgMaster, 0, 3, "12.345"));
+    // more decimals than the rate keeps are refused, never rounded away
+    EXPECT_FALSE(typeCell(frm.dbgMaster, 0, 3, "12.345"));
+    EXPECT_EQ(env.dialogs().last(), "'12.345' is not a valid value for field 'Discountable %'. It takes at most 2 decimals.");
+    EXPECT_DOUBLE_EQ(frm.tblMaster()["M_DISCOUNT"].asFloat(), 0);
+    ASSERT_TRUE(typeCell(frm.dbgMaster, 0, 3, "12.35"));
     EXPECT_DOUBLE_EQ(frm.tblMaster()["M_DISCOUNT"].asFloat(), 12.35);
     EXPECT_FALSE(typeCell(frm.dbgMaster, 0, 3, "ten"));
     EXPECT_EQ(env.dialogs().last(), "'ten' is not a valid number for field 'Discountable %'.");

@@ -69,7 +69,7 @@ TEST_F(MeasurementTest, ColumnTitlesComeFromTheLanguageFile)
     EXPECT_EQ(frm.tblLink()["M_CODE"].displayLabel(), "Kod");
 }
 
-TEST_F(MeasurementTest, ATypedQuantityIsRoundedOnlyWithGeneralRounding)
+TEST_F(MeasurementTest, ATypedQuantityKeepsTheQuantityDecimalsWhateverTheRounding)
 {
     grant({"CHGMAS"});
     TfrmMeasurement frm;
@@ -77,14 +77,20 @@ TEST_F(MeasurementTest, ATypedQuantityIsRoundedOnlyWithGeneralRounding)
     db::Table &l = frm.tblLink();
     l.append();
     l["M_QTYCODE"].setValue("PCS");
-    l["M_QTY"].setText("12.34567");
-    EXPECT_DOUBLE_EQ(l["M_QTY"].asFloat(), 12.34567);
-
-    GENERAL_ROUNDING_CALCULATION = true;
-    GENERAL_ROUNDING_METHOD = RoundUp;
     const int digits = QtyRoundDigits;
     QtyRoundDigits = -2;
-    l["M_QTY"].setText("12.341");
+    // more decimals than the setup keeps are refused, rounding on or off,
+    // never rounded away; the value stays
+    for (const bool rounding : {false, true}) {
+        GENERAL_ROUNDING_CALCULATION = rounding;
+        GENERAL_ROUNDING_METHOD = RoundUp;
+        for (const char *typed : {"12.341", "1e-300"}) {
+            EXPECT_FALSE(ui::RunGuarded([&] { l["M_QTY"].setText(typed); })) << typed;
+            EXPECT_TRUE(env.dialogs().last().contains("It takes at most 2 decimals.")) << env.dialogs().last().toStdString();
+            EXPECT_TRUE(l["M_QTY"].isNull()) << typed;
+        }
+    }
+    l["M_QTY"].setText("12.35");
     QtyRoundDigits = digits;
     EXPECT_DOUBLE_EQ(l["M_QTY"].asFloat(), 12.35);
 

@@ -87,9 +87,14 @@ TEST_F(PaymentTest, ANewPaymentTakesTheDefaultsAndTheNextSequenceNumber)
     frm.DBNavigator1->BtnClick(Nav::Cancel);
     EXPECT_EQ(logCount("Cancel"), 1);
 
-    // a typed limit is rounded to the amount digits; the limits are not compared
+    // a typed limit keeps the amount digits, one of more is refused rather
+    // than rounded away; the limits are not compared
     t.locate("M_CODE", "CASH");
+    const double before = t["M_LOWLIMIT"].asFloat();
     frm.edtLowLimit->setText("20000.456");
+    emit frm.edtLowLimit->textEdited(frm.edtLowLimit->text());
+    EXPECT_DOUBLE_EQ(t["M_LOWLIMIT"].asFloat(), before);
+    frm.edtLowLimit->setText("20000.46");
     emit frm.edtLowLimit->textEdited(frm.edtLowLimit->text());
     EXPECT_DOUBLE_EQ(t["M_LOWLIMIT"].asFloat(), 20000.46);
     frm.DBNavigator1->BtnClick(Nav::Post);

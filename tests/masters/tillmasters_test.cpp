@@ -158,7 +158,7 @@ TEST_F(TillMastersTest, GridMastersHaveNoRecordTabAndStartWithTheirDefaults)
     EXPECT_EQ(grid->currentIndex().column(), 0);
 }
 
-TEST_F(TillMastersTest, TypedNumbersAreStoredRoundedToTheirDigits)
+TEST_F(TillMastersTest, TypedNumbersAreStoredAtTheirDigitsAndMoreAreRefused)
 {
     db::exec(env.db("POSAPP"), "INSERT INTO MAS_PREMIUM (M_CODE, M_PREMIUM) VALUES ('P', 5)");
     db::exec(env.db("POSAPP"), "INSERT INTO MAS_MONEYNOTE (M_DESC, M_RATE) VALUES ('FIFTY', 50)");
@@ -174,13 +174,17 @@ TEST_F(TillMastersTest, TypedNumbersAreStoredRoundedToTheirDigits)
         QString shown;
     };
     const Case cases[] = {
-        {&premium, "M_PREMIUM", "1.005", 1.01, "1.01"},       // rate digits, nearest
-        {&note, "M_RATE", "0.125", 0.13, "0.13"},             // amount digits
-        {&forex, "M_LOCAL", "4.123456", 4.1235, "4.1235"},    // digits of the exchange picture
-        {&forex, "M_FOREIGN", "0.99999", 1.0, "1.0000"},
+        {&premium, "M_PREMIUM", "1.01", 1.01, "1.01"},        // rate digits
+        {&note, "M_RATE", "0.13", 0.13, "0.13"},              // amount digits
+        {&forex, "M_LOCAL", "4.1235", 4.1235, "4.1235"},      // digits of the exchange picture
+        {&forex, "M_FOREIGN", "1", 1.0, "1.0000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.field.toStdString());
+        // one more decimal than its digits keep is refused, never rounded
+        const QString more = c.typed.contains('.') ? c.typed + "1" : c.typed + ".00001";
+        EXPECT_FALSE(typeCell(*c.frm, 0, c.field, more));
+        EXPECT_TRUE(env.dialogs().last().contains("decimals")) << env.dialogs().last().toStdString();
         ASSERT_TRUE(typeCell(*c.frm, 0, c.field, c.typed));
         EXPECT_DOUBLE_EQ(c.frm->tblMaster()[c.field].asFloat(), c.stored);
         c.frm->DBNavigator1->BtnClick(Nav::Post);
@@ -188,10 +192,11 @@ TEST_F(TillMastersTest, TypedNumbersAreStoredRoundedToTheirDigits)
     }
     EXPECT_DOUBLE_EQ(db::scalar(env.db("POSAPP"), "SELECT M_LOCAL FROM MAS_EXCHANGE").toDouble(), 4.1235);
 
-    // a round-down mode and two-digit exchange picture apply as set
+    // a two-digit exchange picture applies as set, whatever the rounding mode
     GENERAL_ROUNDING_METHOD = RoundDown;
     CurRoundDigits = -2;
-    ASSERT_TRUE(typeCell(forex, 0, "M_LOCAL", "4.129"));
+    EXPECT_FALSE(typeCell(forex, 0, "M_LOCAL", "4.129"));
+    ASSERT_TRUE(typeCell(forex, 0, "M_LOCAL", "4.12"));
     EXPECT_DOUBLE_EQ(forex.tblMaster()["M_LOCAL"].asFloat(), 4.12);
     forex.DBNavigator1->BtnClick(Nav::Cancel);
 

@@ -521,7 +521,8 @@ TEST_F(ReturnBatchTest, FiguresBeyondALinesBoundsStopAtTheirRowAndPostNothing)
 {
     struct Case { QString qty, cost; };
     const Case cases[] = {{"99999999999999", ""}, {"10000000", ""}, {"1e-300", ""}, {"1.23456", ""},
-                          {"1", "-5"},            {"1", "1e300"},   {QString(1035, '9'), ""}};
+                          {"1", "-5"},            {"1", "1e300"},   {QString(1035, '9'), ""},
+                          {"1", "1e-300"},        {"1", "1.23456"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.qty.left(20).toStdString() + " / " + c.cost.toStdString());
         auto dm = module("E");

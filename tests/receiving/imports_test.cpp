@@ -56,7 +56,7 @@ TEST_F(ImportTest, ExcelInSkipsTheHeadingNumbersAfterTheLinesAndTakesTheCostRule
                  {QString(level), qty, ofQty, price});
     const QString id = note({1, 1, 1, 1, 1});
     const std::vector<ImportRow> rows =
-        rowsOf({"1,SKU,QTY,COST,", "2,P1,3,,", "3,P2,2,1.2345,", "4,NOPE,1,,", "5,P3,1,,"});
+        rowsOf({"1,SKU,QTY,COST,", "2,P1,3,,", "3,P2,2,1.25,", "4,NOPE,1,,", "5,P3,1,,"});
     const ImportOutcome done = ImportLines(*dm, id, ImportMember::ExcelIn, rows);
     ASSERT_EQ(done.result, ImportOutcome::Done);
     EXPECT_EQ(done.lines, 3);
@@ -64,8 +64,8 @@ TEST_F(ImportTest, ExcelInSkipsTheHeadingNumbersAfterTheLinesAndTakesTheCostRule
     // a blank cost: the item's cost rounded; a given cost as written
     EXPECT_DOUBLE_EQ(line(id, 6, "S_COST").toDouble(), 2.56);
     EXPECT_DOUBLE_EQ(line(id, 6, "S_COSTTOTAL").toDouble(), 7.68);
-    EXPECT_DOUBLE_EQ(line(id, 7, "S_COST").toDouble(), 1.2345);
-    EXPECT_DOUBLE_EQ(line(id, 7, "S_COSTTOTAL").toDouble(), 2.47);
+    EXPECT_DOUBLE_EQ(line(id, 7, "S_COST").toDouble(), 1.25);
+    EXPECT_DOUBLE_EQ(line(id, 7, "S_COSTTOTAL").toDouble(), 2.5);
     EXPECT_EQ(line(id, 6, "S_SEQNO_CALL").toInt(), 0);
     EXPECT_EQ(line(id, 6, "S_STATUS").toString(), "H");
     EXPECT_EQ(line(id, 6, "S_DOCUMENT").toString(), "R");
@@ -88,14 +88,19 @@ TEST_F(ImportTest, ABadQuantityOnRowThreeWritesNothingAndNamesTheRow)
 {
     const QString id = note({2});
     const double costBefore = header(id, "S_COSTTOTAL").toDouble();
-    for (const QString bad : {"3,P2,abc,", "3,P2,,"}) {
+    for (const QString bad : {"3,P2,abc,", "3,P2,,", "3,P2,1,1.2345", "3,P2,1,1e-300"}) {
         const ImportOutcome stopped =
-            ImportLines(*dm, id, ImportMember::ExcelIn, rowsOf({"1,SKU,QTY,", "2,P1,3,", bad, "4,P3,1,"}));
+            ImportLines(*dm, id, ImportMember::ExcelIn, rowsOf({"1,SKU,QTY,COST", "2,P1,3,", bad, "4,P3,1,"}));
         EXPECT_EQ(stopped.result, ImportOutcome::Stopped);
-        const QString typed = ImportRow::parse(bad).field(2);
-        EXPECT_EQ(env.dialogs().last(), "Stopped at row 3:\r\n'" + typed +
-                                            "' is not a valid number for field 'Quantity'.\r\nNothing was written; the note "
-                                            "is as it was.");
+        // a given cost of more decimals than the setup keeps, or below its
+        // smallest unit, is refused as it was written
+        const bool cost = !ImportRow::parse(bad).field(3).isEmpty();
+        const QString typed = ImportRow::parse(bad).field(cost ? 3 : 2);
+        EXPECT_EQ(env.dialogs().last(),
+                  "Stopped at row 3:\r\n'" + typed +
+                      (cost ? "' is not a valid value for field 'Cost'. It takes at most 2 decimals."
+                            : "' is not a valid number for field 'Quantity'.") +
+                      "\r\nNothing was written; the note is as it was.");
         EXPECT_EQ(lineCount(id), 1);
         EXPECT_DOUBLE_EQ(header(id, "S_COSTTOTAL").toDouble(), costBefore);
     }
@@ -276,6 +281,10 @@ TEST_F(ImportTest, WorkbooksAndCommaFilesMadeByLibreOffice)
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write("SKU,QTY,COST,ARRIVAL\nP1,3,,15/12/2026\nP2,2,1.2345,16/12/2026\n,9,9,\nP3,1,,\n");
     csv.close();
+    // a setup keeping four decimals of a cost: the cell's value, not the
+    // two decimals a default column shows
+    CosDecimals = 4;
+    struct Restore { ~Restore() { CosDecimals = 0; } } restore;
     for (const QString format : {"xlsx", "xls"}) {
         SCOPED_TRACE(format.toStdString());
         const QString book = convertWithLibreOffice(soffice, csv.fileName(), format, dir.path());

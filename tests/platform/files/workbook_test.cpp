@@ -629,3 +629,134 @@ TEST(GridExport, HtmlTextAndXmlHoldTheShownTexts)
 }
 
 } // namespace
+
+namespace {
+
+// A spreadsheet document in the open format's single-file form, written here
+// cell by cell: what a user's spreadsheet program holds before it saves the
+// workbook a reader gets.
+QString flatSpreadsheet(const QStringList &rows)
+{
+    const auto dateStyle = [](const char *name, const QString &parts) {
+        return QStringLiteral("<number:date-style style:name=\"%1\">%2</number:date-style>"
+                              "<style:style style:name=\"c%1\" style:family=\"table-cell\" style:data-style-name=\"%1\"/>")
+            .arg(QLatin1String(name), parts);
+    };
+    const QString day = "<number:day number:style=\"long\"/>", month = "<number:month number:style=\"long\"/>",
+                  year = "<number:year number:style=\"long\"/>", slash = "<number:text>/</number:text>",
+                  dash = "<number:text>-</number:text>";
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+               " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+               " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+               " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+               " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
+               " office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+               "<office:automatic-styles>") +
+           dateStyle("dmy", day + slash + month + slash + year) + dateStyle("mdy", month + slash + day + slash + year) +
+           dateStyle("ymd", year + dash + month + dash + day) +
+           dateStyle("dmonyy", "<number:day/>" + dash + "<number:month number:textual=\"true\"/>" + dash + "<number:year/>") +
+           dateStyle("dmyhm", day + slash + month + slash + year + "<number:text> </number:text><number:hours number:style=\"long\"/>"
+                              "<number:text>:</number:text><number:minutes number:style=\"long\"/>") +
+           "<number:number-style style:name=\"two\"><number:number number:decimal-places=\"2\" number:min-integer-digits=\"1\""
+           " number:grouping=\"true\"/></number:number-style>"
+           "<style:style style:name=\"ctwo\" style:family=\"table-cell\" style:data-style-name=\"two\"/>"
+           "</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"Items\">" +
+           rows.join(QString()) + "</table:table></office:spreadsheet></office:body></office:document>\n";
+}
+
+QString textCell(const QString &text)
+{
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + text + "</text:p></table:table-cell>";
+}
+
+QString numberCell(const QString &value, const QString &shown, const QString &style = QString())
+{
+    return "<table:table-cell" + (style.isEmpty() ? QString() : " table:style-name=\"" + style + "\"") +
+           " office:value-type=\"float\" office:value=\"" + value + "\"><text:p>" + shown + "</text:p></table:table-cell>";
+}
+
+QString dateCell(const QString &value, const QString &style)
+{
+    return "<table:table-cell table:style-name=\"" + style + "\" office:value-type=\"date\" office:date-value=\"" + value +
+           "\"><text:p>" + value + "</text:p></table:table-cell>";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+} // namespace
+
+// Workbooks a spreadsheet program saves, from a document and from comma text
+// this test writes: thirteen-digit codes in number cells, figures of more
+// decimals than their format shows, a code of leading zeros held as text and
+// dates under the formats users pick (day first, month first, year first,
+// month names, with a time). Saved as .xlsx and as .xls by LibreOffice, each
+// reads back every value exactly, a date as its date whatever it showed.
+TEST(Workbook, WorkbooksSavedByASpreadsheetProgramReadBackExactly)
+{
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed, so no workbook can be made by a spreadsheet program";
+    struct Row { const char *code, *qty, *shownQty, *date, *style, *read, *text; };
+    const Row rows[] = {
+        {"6939312345678", "1.23456", "1.23", "2027-03-04", "cdmy", "2027-03-04", "0012345"},
+        {"9300000000017", "12.5", "12.50", "2026-12-25", "cmdy", "2026-12-25", "A-1"},
+        {"4006381333931", "-7", "-7.00", "2027-01-31", "cymd", "2027-01-31", "x"},
+        {"123", "1234567.125", "1,234,567.13", "2000-02-29", "cdmonyy", "2000-02-29", "000"},
+        {"5012345678900", "0.001", "0.00", "2027-03-04T13:30:00", "cdmyhm", "2027-03-04 13:30:00", "y"},
+    };
+    QStringList xmlRows{"<table:table-row>" + textCell("Code") + textCell("Qty") + textCell("Date") + textCell("Text") +
+                        "</table:table-row>"};
+    for (const Row &r : rows)
+        xmlRows << "<table:table-row>" + numberCell(r.code, r.code) + numberCell(r.qty, r.shownQty, "ctwo") +
+                       dateCell(r.date, r.style) + textCell(r.text) + "</table:table-row>";
+
+    QTemporaryDir dir;
+    const QString document = dir.filePath("items.fods");
+    writeFile(document, flatSpreadsheet(xmlRows).toUtf8());
+    // the same as comma text, its date columns imported day first, month
+    // first and year first as the import dialog's column types say
+    const QString csv = dir.filePath("sheet.csv");
+    writeFile(csv, "Code,Qty,DMY,MDY,YMD\n"
+                   "6939312345678,1.23456,04/03/2027,03/04/2027,2027/03/04\n"
+                   "9300000000017,-0.5,25/12/2026,12/25/2026,2026/12/25\n");
+
+    for (const QString format : {"xlsx", "xls"}) {
+        SCOPED_TRACE(format.toStdString());
+        QDir(dir.path()).mkpath(format);
+        const QString book = convertWithLibreOffice(document, format, dir.filePath(format), false);
+        ASSERT_FALSE(book.isEmpty());
+        const files::Sheet sheet = files::readFirstSheet(book);
+        ASSERT_EQ(sheet.rowCount(), 6);
+        for (int i = 0; i < int(std::size(rows)); ++i) {
+            const Row &r = rows[i];
+            EXPECT_EQ(sheet.cell(i + 2, 1), QString(r.code)) << "row " << i + 2;
+            EXPECT_EQ(sheet.cell(i + 2, 2), QString(r.qty)) << "row " << i + 2;
+            EXPECT_EQ(sheet.cell(i + 2, 3), QString(r.read)) << "row " << i + 2 << " " << r.style;
+            EXPECT_EQ(sheet.cell(i + 2, 4), QString(r.text)) << "row " << i + 2;
+        }
+
+        QDir(dir.path()).mkpath("csv-" + format);
+        const QString soffice = QStandardPaths::findExecutable("soffice");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(soffice, {"-env:UserInstallation=file://" + dir.path() + "/profile", "--headless", "--norestore",
+                          "--infilter=CSV:44,34,76,1,1/1/2/1/3/4/4/3/5/5", "--convert-to", format, "--outdir",
+                          dir.filePath("csv-" + format), csv});
+        ASSERT_TRUE(p.waitForFinished(240000));
+        const QString fromCsv = dir.filePath("csv-" + format + "/sheet." + format);
+        ASSERT_TRUE(QFile::exists(fromCsv)) << p.readAll().toStdString();
+        const files::Sheet comma = files::readFirstSheet(fromCsv);
+        ASSERT_EQ(comma.rowCount(), 3);
+        const QStringList expected[] = {{"6939312345678", "1.23456", "2027-03-04", "2027-03-04", "2027-03-04"},
+                                        {"9300000000017", "-0.5", "2026-12-25", "2026-12-25", "2026-12-25"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 5; ++c)
+                EXPECT_EQ(comma.cell(r + 2, c + 1), expected[r][c]) << "comma row " << r + 2 << " column " << c + 1;
+    }
+}

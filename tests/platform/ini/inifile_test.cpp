@@ -162,3 +162,30 @@ TEST_F(IniFileTest, IntegersBeyondWhatTheyDriveReadAsTheDefault)
     EXPECT_EQ(file.readInteger("S", "HEXBIG", 3, 0, 999), 3);
     EXPECT_EQ(file.readInteger("S", "EDGE", 5, 0, 14), 14);
 }
+
+TEST_F(IniFileTest, AProfileThatIsNotUtf8IsReadInTheWindowsCodePage)
+{
+    // what a Windows editor saves: the euro sign, curly quotes and an e acute
+    write("cp.ini", "[S]\r\nCURRENCY=\x80\r\nTITLE=\x93" "Caf\xE9\x94\r\nN=1\r\n");
+    ini::IniFile file(path("cp.ini"));
+    ASSERT_TRUE(file.readable()) << file.errorText().toStdString();
+    EXPECT_EQ(file.readString("S", "CURRENCY", ""), QString(QChar(0x20AC)));
+    EXPECT_EQ(file.readString("S", "TITLE", ""), QString::fromUtf8("\u201CCaf\u00E9\u201D"));
+    // a write keeps the file in its code page, the other lines byte for byte
+    file.writeString("S", "N", QString::fromUtf8("2\u20AC"));
+    EXPECT_EQ(read("cp.ini"), QByteArray("[S]\r\nCURRENCY=\x80\r\nTITLE=\x93" "Caf\xE9\x94\r\nN=2\x80\r\n"));
+    // a character the code page has no byte for is kept, not made a "?"
+    file.writeString("S", "N", QString::fromUtf8("\u0416"));
+    EXPECT_EQ(ini::IniFile(path("cp.ini")).readString("S", "N", ""), QString::fromUtf8("\u0416"));
+    EXPECT_EQ(ini::IniFile(path("cp.ini")).readString("S", "CURRENCY", ""), QString(QChar(0x20AC)));
+
+    // a byte the code page leaves undefined refuses the file, naming it and the line
+    write("bad.ini", "[S]\nA=1\nB=x\x81y\n");
+    ini::IniFile bad(path("bad.ini"));
+    EXPECT_FALSE(bad.readable());
+    EXPECT_TRUE(bad.errorText().contains(path("bad.ini"))) << bad.errorText().toStdString();
+    EXPECT_TRUE(bad.errorText().contains("line 3")) << bad.errorText().toStdString();
+    EXPECT_EQ(bad.readString("S", "A", "def"), "def");
+    EXPECT_THROW(bad.writeString("S", "A", "2"), std::runtime_error);
+    EXPECT_EQ(read("bad.ini"), QByteArray("[S]\nA=1\nB=x\x81y\n"));
+}
