@@ -55,6 +55,9 @@ Fixture &fixture()
                  {code(100), code(109)});
         db::exec(app, "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES (?, ?)",
                  {code(ItemRows * 3 / 4) + "-" + code(ItemRows * 3 / 4), "EXTRA"});
+        // the versions the updates left behind are collected now, by a walk
+        // of the table, not by the first search measured
+        db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK WHERE M_ACTIVE = 'T'");
         f.dm = std::make_unique<TdmStock>(f.switches);
         f.search = std::make_unique<ItemSearch>(*f.dm, "P");
         bench::clearBeforeExit([] {
@@ -151,6 +154,10 @@ void BM_FastSearch(benchmark::State &state)
         {"955" + QString::number(barcodeItem).rightJustified(10, '0'), code(barcodeItem)},
         {code(ItemRows - 2), code(ItemRows - 2)},
         {"A" + code(42), code(42)}};
+    // a window in use: its key list was read once (the first search is
+    // BM_FastSearchFirstJump's)
+    for (const auto &[text, found] : cases)
+        f.search->FastSearch(text);
     for (auto _ : state) {
         for (const auto &[text, found] : cases) {
             if (!f.search->FastSearch(text) || f.dm->tblStock->fieldByName("M_PLUCODE").asString() != found) {

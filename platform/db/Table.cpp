@@ -1127,6 +1127,7 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
         return std::nullopt;
     QStringList conds;
     QVariantList params;
+    QStringList exactKeyFields;   // key columns the search names whole, as stored
     for (int i = 0; i < fields.size(); ++i) {
         const int c = columnIndex(fields.at(i));
         if (c < 0 || m_columns[size_t(c)].blob)
@@ -1152,9 +1153,16 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
             conds << "UPPER(" + name + ") = UPPER(?)";
         } else {
             conds << name + " = ?";
+            if (m_pk.contains(col.name))
+                exactKeyFields << col.name;
         }
         params << v;
     }
+    // A search naming the whole key finds one row at most: asked without the
+    // key order, the engine goes to it by the key's index instead of walking
+    // the order's index to it.
+    exactKeyFields.removeDuplicates();
+    const bool oneRow = exactKeyFields.size() == m_pk.size();
     QString where;
     QVariantList whereValues;
     buildWhere(&where, &whereValues);
@@ -1166,7 +1174,7 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
         entryCols << quoteIdentifier(k);
     auto q = detail::select(m_db,
                                  "SELECT FIRST 1 " + entryCols.join(", ") + " FROM " + quoteIdentifier(m_tableName)
-                                     + where + m_orderBy,
+                                     + where + (oneRow ? QString() : m_orderBy),
                                  whereValues + params);
     if (!q.next())
         return -1;
