@@ -163,23 +163,17 @@ QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset)
     return columns;
 }
 
-QString LookupFilter(const QString &field, const QString &text, const QString &match)
+LookupCondition LookupFilter(const QString &field, const QString &text, const QString &match)
 {
-    const QString value = text.toUpper();
     const QString m = match.toUpper();
+    const QString column = "UPPER(" + field + ")";
+    const QString param = ":" + LookupSearchParam;
+    // STARTING WITH and CONTAINING take no wildcards: what is typed is searched for
     if (m == QLatin1String("E"))
-        return "UPPER(" + field + ") = " + db::quoted(value);
-    // "%" and "_" typed are searched for as characters, not as wildcards:
-    // each is escaped, as is the escape character itself
-    QString typed = value;
-    typed.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    typed.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    typed.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    const bool escaped = typed != value;
-    const QString escape = escaped ? QStringLiteral(" ESCAPE '\\'") : QString();
+        return {column + " = " + param, text.toUpper()};
     if (m == QLatin1String("B"))
-        return "UPPER(" + field + ") LIKE  " + db::quoted(typed + "%") + escape;
-    return "UPPER(" + field + ") LIKE  " + db::quoted("%" + typed + "%") + escape;
+        return {column + " STARTING WITH " + param, text.toUpper()};
+    return {column + " CONTAINING " + param, text.toUpper()};
 }
 
 QString LookupQueryText(const QString &keptSql, const QString &filter, const QString &orderField)
@@ -525,15 +519,21 @@ void TfrmLookupDlg::cboSearchByChange()
 void TfrmLookupDlg::runQuery()
 {
     const QString previous = m_query->sql();
+    const db::Param *searched = m_query->findParam(LookupSearchParam);
+    const QVariant previousValue = searched ? searched->value() : QVariant();
     try {
         m_query->close();
         m_query->setSql(LookupQueryText(m_savedSql, m_filter, m_searchField));
+        if (!m_filter.isEmpty())
+            m_query->paramByName(LookupSearchParam).setValue(m_filterValue);
         m_query->open();
     } catch (const db::DbError &) {
         // the database refused the condition: keep the rows shown before
         try {
             m_query->close();
             m_query->setSql(previous);
+            if (db::Param *p = m_query->findParam(LookupSearchParam))
+                p->setValue(previousValue);
             m_query->open();
         } catch (const db::DbError &) {
         }
@@ -582,8 +582,11 @@ bool TfrmLookupDlg::edtSearchChrKeyDown(int key, Qt::KeyboardModifiers modifiers
     if (m_query) {
         if (text.isEmpty()) {
             m_filter.clear();
+            m_filterValue.clear();
         } else {
-            m_filter = LookupFilter(m_searchField, text, m_match);
+            const LookupCondition condition = LookupFilter(m_searchField, text, m_match);
+            m_filter = condition.sql;
+            m_filterValue = condition.value;
             if (!m_textChanged) {
                 // the same text again: the user wants the row the search found
                 btnOKClick();

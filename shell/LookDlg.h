@@ -61,8 +61,16 @@ LookupColumn ParseSelectedLine(const QString &line);
 QList<LookupColumn> DefaultLookupColumns(const db::Dataset &dataset);
 
 // The WHERE condition of a search: match "E" exact, "B" begin, anything else
-// partial. The text is upper-cased and quoted as an SQL literal.
-QString LookupFilter(const QString &field, const QString &text, const QString &match);
+// partial, on the upper-cased search field. The typed text goes in as the
+// bound parameter `LookupSearchParam`, upper-cased, so "%", "_", quotes and
+// backslashes are searched for as the characters typed. The begin and exact
+// forms are those the case-insensitive indexes of the item table serve.
+inline const QString LookupSearchParam = QStringLiteral("LOOKUP_SEARCH");
+struct LookupCondition {
+    QString sql;     // the condition, naming :LOOKUP_SEARCH
+    QString value;   // what the parameter takes
+};
+LookupCondition LookupFilter(const QString &field, const QString &text, const QString &match);
 // The kept SQL with the filter merged into its WHERE clause (or a WHERE of
 // its own) and ordered by the order field.
 QString LookupQueryText(const QString &keptSql, const QString &filter, const QString &orderField);
@@ -145,6 +153,7 @@ public:
     // Working state.
     const QString &SearchField() const { return m_searchField; }
     const QString &FilterText() const { return m_filter; }
+    const QString &FilterValue() const { return m_filterValue; }
     const QString &SavedSql() const { return m_savedSql; }
     const QString &MatchLetter() const { return m_match; }
 
@@ -191,6 +200,7 @@ private:
     ui::DatasetModel *m_model = nullptr;
     QString m_searchField;
     QString m_filter;
+    QString m_filterValue;   // the search text bound to the filter's parameter
     QString m_savedSql;
     QString m_match;
     QString m_searchFieldUpper;

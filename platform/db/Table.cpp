@@ -1127,6 +1127,7 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
         return std::nullopt;
     QStringList conds;
     QVariantList params;
+    QStringList exactKeyFields;   // key columns the search names whole, as stored
     for (int i = 0; i < fields.size(); ++i) {
         const int c = columnIndex(fields.at(i));
         if (c < 0 || m_columns[size_t(c)].blob)
@@ -1152,26 +1153,62 @@ std::optional<int> Table::sourceLocate(const QStringList &fields, const QVariant
             conds << "UPPER(" + name + ") = UPPER(?)";
         } else {
             conds << name + " = ?";
+            if (m_pk.contains(col.name))
+                exactKeyFields << col.name;
         }
         params << v;
     }
+    // A search naming the whole key finds one row at most: asked without the
+    // key order, the engine goes to it by the key's index instead of walking
+    // the order's index to it.
+    exactKeyFields.removeDuplicates();
+    const bool oneRow = exactKeyFields.size() == m_pk.size();
     QString where;
     QVariantList whereValues;
     buildWhere(&where, &whereValues);
     where = where.isEmpty() ? " WHERE " + conds.join(" AND ") : where + " AND " + conds.join(" AND ");
-    QStringList pkCols;
-    for (const QString &k : m_pk)
-        pkCols << quoteIdentifier(k);
+    // The found row's whole key entry (order columns and key), so that its
+    // place in the key list is found by halving, not by a walk from the start.
+    QStringList entryCols;
+    for (const QString &k : m_keyCols)
+        entryCols << quoteIdentifier(k);
     auto q = detail::select(m_db,
-                                 "SELECT FIRST 1 " + pkCols.join(", ") + " FROM " + quoteIdentifier(m_tableName)
-                                     + where + m_orderBy,
+                                 "SELECT FIRST 1 " + entryCols.join(", ") + " FROM " + quoteIdentifier(m_tableName)
+                                     + where + (oneRow ? QString() : m_orderBy),
                                  whereValues + params);
     if (!q.next())
         return -1;
-    QVariantList key;
-    for (int k = 0; k < m_pk.size(); ++k)
-        key << q.value(k);
+    QVariantList entry;
+    for (int i = 0; i < m_keyWidth; ++i) {
+        QVariant v = q.value(i);
+        const Column &c = m_columns[size_t(m_keyColumnIndex[size_t(i)])];
+        if (c.textBlob && v.typeId() == QMetaType::QByteArray)
+            v = QString::fromUtf8(v.toByteArray());
+        else if (c.fixedChar)
+            v = fixChar(v, c.size);
+        entry << v;
+    }
     q.finish();
+    QVariantList key;
+    for (int p : m_pkInEntry)
+        key << entry.at(p);
+    const QString wanted = keyString(key);
+    // the keys up to the entry's place are read, as a walk would read them
+    while (!sourceComplete()
+           && (m_keyCount == 0 || compareEntries(entry, &m_keys[size_t(m_keyCount - 1) * size_t(m_keyWidth)]) > 0))
+        readKeys(m_keyCount + KeyBatch - 1);
+    int lo = 0, hi = m_keyCount;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareEntries(entry, &m_keys[size_t(mid) * size_t(m_keyWidth)]) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < m_keyCount && keyString(pkOfEntry(lo)) == wanted)
+        return lo;
+    // the engine orders the values otherwise than this compare does (a
+    // collation of its own): the walk finds it all the same
     return sourceFind(key);
 }
 

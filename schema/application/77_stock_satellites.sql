@@ -5,6 +5,10 @@ CREATE INDEX IDX_STOCK_BARCODE ON MAS_STOCK (M_BARCODE);
 CREATE INDEX IDX_STOCK_ALU ON MAS_STOCK (M_ALU);
 -- The colour-size children of a parent (their M_REMARK is the parent's code), in key order.
 CREATE INDEX IDX_STOCK_REMARK ON MAS_STOCK (M_REMARK, M_PLULINKID);
+-- The look-ups' case-insensitive searches of a code or description ("STARTING
+-- WITH" or "=" on the upper-cased column) read these, not the whole catalogue.
+CREATE INDEX IDX_STOCK_UPPER_PLUCODE ON MAS_STOCK COMPUTED BY (UPPER(M_PLUCODE));
+CREATE INDEX IDX_STOCK_UPPER_DESC ON MAS_STOCK COMPUTED BY (UPPER(M_DESC));
 
 -- Supplier links of an item; one link per supplier.
 CREATE TABLE MAS_STOCK_SUPP (

@@ -855,12 +855,14 @@ protected:
         db::exec(stk(), "INSERT INTO STK_MOVEMENT (S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_BALANCE, S_AVGCOST)"
                         " VALUES ('S01', 'CS', '2', 'CS-2', 7, 3.25)");
     }
-    QStringList listed(TfrmMovement &f, const QString &filter = QString(), const QString &order = "M_PLUCODE")
+    QStringList listed(TfrmMovement &f, const LookupCondition &filter = {}, const QString &order = "M_PLUCODE")
     {
         db::Query &list = f.qryStockR();
         const QString kept = list.sql();
         list.close();
-        list.setSql(LookupQueryText(kept, filter, order));
+        list.setSql(LookupQueryText(kept, filter.sql, order));
+        if (!filter.sql.isEmpty())
+            list.paramByName(LookupSearchParam).setValue(filter.value);
         list.open();
         QStringList rows;
         for (list.first(); !list.eof(); list.next())

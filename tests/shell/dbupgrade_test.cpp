@@ -2,6 +2,7 @@
 // that a database of the first release, upgraded, has exactly the tables,
 // columns, keys and version of one created new from schema/.
 #include "platform/db/Errors.h"
+#include "platform/db/Plan.h"
 #include "platform/db/Sql.h"
 #include "shell/Clock.h"
 #include "shell/DatabaseSetup.h"
@@ -62,14 +63,19 @@ QStringList Catalogue(db::Database c)
         lines << QString("DOMAIN %1 type=%2/%3/%4/%5/%6 notnull=%7 %8")
                      .arg(text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3)), text(r.at(4)), text(r.at(5)),
                           text(r.at(6)), text(r.at(7)).toUpper());
+    // an index computed by an expression has no segments: its expression is its line
     for (const db::Row &r :
          db::rows(c, "SELECT TRIM(i.RDB$INDEX_NAME), TRIM(i.RDB$RELATION_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0), "
-                     "COALESCE(i.RDB$INDEX_TYPE, 0), TRIM(s.RDB$FIELD_NAME), s.RDB$FIELD_POSITION "
-                     "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                     "COALESCE(i.RDB$INDEX_TYPE, 0), TRIM(s.RDB$FIELD_NAME), s.RDB$FIELD_POSITION, "
+                     "i.RDB$EXPRESSION_SOURCE "
+                     "FROM RDB$INDICES i LEFT JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
                      "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0"))
-        lines << QString("INDEX %1 on %2 unique=%3 descending=%4 segment %6=%5")
-                     .arg(generated(text(r.at(0))), text(r.at(1)), text(r.at(2)), text(r.at(3)), text(r.at(4)),
-                          text(r.at(5)));
+        lines << (r.at(6).isNull() ? QString("INDEX %1 on %2 unique=%3 descending=%4 segment %6=%5")
+                                         .arg(generated(text(r.at(0))), text(r.at(1)), text(r.at(2)), text(r.at(3)),
+                                              text(r.at(4)), text(r.at(5)))
+                                   : QString("INDEX %1 on %2 unique=%3 descending=%4 %5")
+                                         .arg(generated(text(r.at(0))), text(r.at(1)), text(r.at(2)), text(r.at(3)),
+                                              text(r.at(6)).toUpper()));
     for (const db::Row &r :
          db::rows(c, "SELECT TRIM(RDB$CONSTRAINT_NAME), TRIM(RDB$CONSTRAINT_TYPE), TRIM(RDB$RELATION_NAME), "
                      "TRIM(RDB$INDEX_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME NOT STARTING WITH 'RDB$' "
@@ -239,10 +245,12 @@ TEST_F(DbUpgradeTest, TheCatalogueSeesAMissingColumn)
     const QStringList before = Catalogue(env.db("POSSYS"));
     db::exec(env.db("POSSYS"), "ALTER TABLE MAS_REGION ADD M_EXTRA D_FLAG DEFAULT 'T'");
     db::exec(env.db("POSSYS"), "CREATE INDEX MAS_REGION_DESC ON MAS_REGION (M_DESC)");
+    db::exec(env.db("POSSYS"), "CREATE INDEX MAS_REGION_UPPER ON MAS_REGION COMPUTED BY (upper(M_DESC))");
     const QStringList after = Catalogue(env.db("POSSYS"));
     EXPECT_EQ(Missing(after, before),
               QStringList({"COLUMN MAS_REGION.M_EXTRA domain=D_FLAG type=37/0/4/0/1 notnull=0 DEFAULT 'T'",
-                           "INDEX MAS_REGION_DESC on MAS_REGION unique=0 descending=0 segment 0=M_DESC"}));
+                           "INDEX MAS_REGION_DESC on MAS_REGION unique=0 descending=0 segment 0=M_DESC",
+                           "INDEX MAS_REGION_UPPER on MAS_REGION unique=0 descending=0 (UPPER(M_DESC))"}));
 }
 
 TEST_F(DbUpgradeTest, RunsTheItemsAboveTheVersionInOrderAndGoesOnPastFailures)
@@ -462,7 +470,9 @@ TEST_F(DbUpgradeTest, CopiesOfAPromotionLineLeaveTheEarliestAndTheKeyIsMade)
                  {l.code, l.seq, l.barcode, l.key});
     }
     db::exec(app, "UPDATE TMP_VERSION SET M_VERSION = 93");
-    db::exec(app, "DROP TABLE MAS_STOCK_AUTOCODE");   // made by a later item
+    db::exec(app, "DROP TABLE MAS_STOCK_AUTOCODE");   // made by later items
+    for (const char *index : {"IDX_STOCK_UPPER_PLUCODE", "IDX_STOCK_UPPER_DESC"})
+        db::exec(app, QString("DROP INDEX ") + index);
 
     const QStringList log =
         RunUpgrade(Target(env.dbFile("POSAPP"), "application", ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, "application"), true));
@@ -482,4 +492,29 @@ TEST_F(DbUpgradeTest, CopiesOfAPromotionLineLeaveTheEarliestAndTheKeyIsMade)
     EXPECT_THROW(db::exec(app, "INSERT INTO MAS_PROMOTION_GROUP (M_PROMTYPE, M_LEVEL, M_CODE, M_DESC, M_PLULINKID,"
                                " M_BARCODE, M_SEQ) VALUES ('MB', 'RETAIL', 'M00001', 'Multi', 'A9-A9', 'BA1', 9)"),
                  db::KeyViolation);
+}
+
+// A database made before the look-ups' case-insensitive indexes gets them
+// from the upgrade, and its items' code and description searches then read
+// them instead of walking the item table.
+TEST_F(DbUpgradeTest, TheItemSearchIndexesComeWithTheUpgrade)
+{
+    db::Database app = env.db("POSAPP");
+    for (const char *index : {"IDX_STOCK_UPPER_PLUCODE", "IDX_STOCK_UPPER_DESC"})
+        db::exec(app, QString("DROP INDEX ") + index);
+    db::exec(app, "UPDATE TMP_VERSION SET M_VERSION = 96");
+    const QString byCode =
+        "SELECT M_PLUCODE FROM MAS_STOCK WHERE UPPER(M_PLUCODE) STARTING WITH :S ORDER BY M_PLUCODE";
+    const QString byDesc = "SELECT M_PLUCODE FROM MAS_STOCK WHERE UPPER(M_DESC) = :S ORDER BY M_DESC";
+    EXPECT_FALSE(db::statementPlan(app, byCode).contains("IDX_STOCK_UPPER_PLUCODE"));
+    EXPECT_TRUE(db::statementPlan(app, byDesc).contains("MAS_STOCK NATURAL"));
+
+    const QStringList log =
+        RunUpgrade(Target(env.dbFile("POSAPP"), "application", ReadUpgradeItems(DRAVLIN_SCHEMA_DIR, "application"), true));
+    EXPECT_TRUE(log.filter("ERROR").isEmpty()) << log.join("\n").toStdString();
+    EXPECT_EQ(log.filter(QRegularExpression("^< Update 0097 ")).size(), 2) << log.join("\n").toStdString();
+    const QString codePlan = db::statementPlan(app, byCode), descPlan = db::statementPlan(app, byDesc);
+    EXPECT_TRUE(codePlan.contains("INDEX (IDX_STOCK_UPPER_PLUCODE)")) << codePlan.toStdString();
+    EXPECT_TRUE(descPlan.contains("INDEX (IDX_STOCK_UPPER_DESC)")) << descPlan.toStdString();
+    EXPECT_FALSE(descPlan.contains("NATURAL")) << descPlan.toStdString();
 }

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 using testsupport::TestEnv;
 
@@ -88,17 +89,19 @@ CREATE TABLE LKP_ITEM (
 
 TEST(LookupText, QueryRewritingKeepsTheShapesTheFormsRelyOn)
 {
-    const QString partial = LookupFilter("M_DESC", "ab", "P");
-    EXPECT_EQ(partial, "UPPER(M_DESC) LIKE  '%AB%'");
-    EXPECT_EQ(LookupFilter("M_DESC", "ab", "b"), "UPPER(M_DESC) LIKE  'AB%'");
-    EXPECT_EQ(LookupFilter("M_DESC", "ab", "E"), "UPPER(M_DESC) = 'AB'");
-    EXPECT_EQ(LookupFilter("M_DESC", "o'n", "X"), "UPPER(M_DESC) LIKE  '%O''N%'");
+    // the typed text is bound, never part of the statement
+    const LookupCondition partial = LookupFilter("M_DESC", "o'n", "P");
+    EXPECT_EQ(partial.sql, "UPPER(M_DESC) CONTAINING :LOOKUP_SEARCH");
+    EXPECT_EQ(partial.value, "O'N");
+    EXPECT_EQ(LookupFilter("M_DESC", "ab", "b").sql, "UPPER(M_DESC) STARTING WITH :LOOKUP_SEARCH");
+    EXPECT_EQ(LookupFilter("M_DESC", "ab", "E").sql, "UPPER(M_DESC) = :LOOKUP_SEARCH");
+    EXPECT_EQ(LookupFilter("M_DESC", "ab", "X").sql, partial.sql);
 
-    EXPECT_EQ(LookupQueryText("Select * From LKP_ITEM", partial, "M_DESC"),
-              "Select * From LKP_ITEM Where UPPER(M_DESC) LIKE  '%AB%' Order by M_DESC");
+    EXPECT_EQ(LookupQueryText("Select * From LKP_ITEM", partial.sql, "M_DESC"),
+              "Select * From LKP_ITEM Where UPPER(M_DESC) CONTAINING :LOOKUP_SEARCH Order by M_DESC");
     EXPECT_EQ(LookupQueryText("Select * From LKP_ITEM", "  ", "M_CODE"), "Select * From LKP_ITEM Order by M_CODE");
-    EXPECT_EQ(LookupQueryText("Select * From LKP_ITEM where M_ACTIVE = 'T'", partial, "M_DESC"),
-              "Select * From LKP_ITEM   Where UPPER(M_DESC) LIKE  '%AB%' and  M_ACTIVE = 'T'  Order by M_DESC");
+    EXPECT_EQ(LookupQueryText("Select * From LKP_ITEM where M_ACTIVE = 'T'", partial.sql, "M_DESC"),
+              "Select * From LKP_ITEM   Where UPPER(M_DESC) CONTAINING :LOOKUP_SEARCH and  M_ACTIVE = 'T'  Order by M_DESC");
     EXPECT_EQ(LookupQueryText("Select * From LKP_ITEM Where M_ACTIVE = 'T'", "", "M_CODE"),
               "Select * From LKP_ITEM   Where  M_ACTIVE = 'T'  Order by M_CODE");
 }
@@ -168,7 +171,7 @@ TEST_F(LookupTest, EnterTwiceFiltersOnTheServerThenChoosesAndTheQueryComesBackOn
     });
     ASSERT_TRUE(lookup.Execute());
     EXPECT_EQ(sqlSeen, QStringList(
-        "Select * From LKP_ITEM   Where UPPER(M_DESC) LIKE  '%AB%' and  M_ACTIVE = 'T'  Order by M_DESC"));
+        "Select * From LKP_ITEM   Where UPPER(M_DESC) CONTAINING :LOOKUP_SEARCH and  M_ACTIVE = 'T'  Order by M_DESC"));
     EXPECT_EQ(rowsSeen, QStringList({"A03", "A02"}));   // Abacus is inactive
     QVariant code, desc;
     EXPECT_TRUE(lookup.GetFieldValue("m_code", code));
@@ -209,7 +212,8 @@ TEST_F(LookupTest, QuotesAndMatchMethodsReachTheServerSafely)
         pressKey(w.edtSearchChr, Qt::Key_Return, Qt::ControlModifier);
     });
     ASSERT_TRUE(lookup.Execute());
-    EXPECT_EQ(found, QStringList({"B02", "Select * From LKP_ITEM Where UPPER(M_DESC) LIKE  'CR%' Order by M_DESC"}));
+    EXPECT_EQ(found, QStringList({"B02", "Select * From LKP_ITEM Where UPPER(M_DESC) STARTING WITH :LOOKUP_SEARCH "
+                                         "Order by M_DESC"}));
     QVariant code;
     lookup.GetFieldValue("M_CODE", code);
     EXPECT_EQ(code.toString(), "A03");
@@ -217,12 +221,14 @@ TEST_F(LookupTest, QuotesAndMatchMethodsReachTheServerSafely)
     EXPECT_EQ(currentCode(q), "A03");
 }
 
-// "%" and "_" typed are the characters, not wildcards, in both match
-// methods that use LIKE; a text longer than the column is refused naming
-// the box, and the rows shown stay.
+// "%", "_", a backslash and quotes typed are the characters, not wildcards
+// nor SQL, in every match method: the text is bound, never written into the
+// statement. A text longer than the column is refused naming the box, and
+// the rows shown stay.
 TEST_F(LookupTest, PercentAndUnderscoreAreSearchedAsTypedAndALongTextIsRefused)
 {
-    for (const auto &[code, desc] : {std::pair{"C01", "50% Off"}, {"C02", "5000 Off"}, {"C03", "A_B\\x"}, {"C04", "AXBXx"}})
+    for (const auto &[code, desc] : {std::pair{"C01", "50% Off"}, {"C02", "5000 Off"}, {"C03", "A_B\\x"},
+                                     {"C04", "AXBXx"}, {"C05", "Say \"Hi\" 'There'"}, {"C06", "Say Hi"}})
         db::execSql(db, "INSERT INTO LKP_ITEM (M_CODE, M_DESC, M_ACTIVE) VALUES (?, ?, 'T')", {code, desc});
     db::Query q(db, "Select * From LKP_ITEM");
     q.open();
@@ -231,16 +237,20 @@ TEST_F(LookupTest, PercentAndUnderscoreAreSearchedAsTypedAndALongTextIsRefused)
     lookup.DefaultFieldSearch = "M_DESC";
     struct Search {
         const char *typed;
-        bool begin;
+        char match;   // P partial, B begin, E exact
         QStringList codes;
     };
-    const std::vector<Search> searches{{"50%", false, {"C01"}}, {"50%", true, {"C01"}}, {"_", false, {"C03"}},
-                                       {"a_b", true, {"C03"}},  {"b\\", false, {"C03"}}, {"0 o", false, {"C02"}}};
+    const std::vector<Search> searches{
+        {"50%", 'P', {"C01"}},          {"50%", 'B', {"C01"}},       {"_", 'P', {"C03"}},
+        {"a_b", 'B', {"C03"}},          {"b\\", 'P', {"C03"}},       {"a_b\\X", 'E', {"C03"}},
+        {"0 o", 'P', {"C02"}},          {"\"hi\" 'the", 'P', {"C05"}}, {"say \"", 'B', {"C05"}},
+        {"o'neil cap", 'E', {"B02"}},   {"' or ''='", 'P', {}},      {"%", 'B', {}}};
     QStringList seen, shownAfterRefusal;
+    std::map<char, QStringList> statements;
     int rowsBefore = -1;
     drive(lookup, [&](TfrmLookupDlg &w) {
         for (const Search &search : searches) {
-            (search.begin ? w.rbBegin : w.rbPartial)->click();
+            (search.match == 'B' ? w.rbBegin : search.match == 'E' ? w.rbExact : w.rbPartial)->click();
             w.edtSearchChr->clear();
             typeText(w.edtSearchChr, search.typed);
             pressKey(w.edtSearchChr, Qt::Key_Return);
@@ -248,8 +258,15 @@ TEST_F(LookupTest, PercentAndUnderscoreAreSearchedAsTypedAndALongTextIsRefused)
             for (q.first(); !q.eof(); q.next())
                 codes << currentCode(q);
             codes.sort();
-            seen << QString(search.typed) + (search.begin ? " begin: " : " partial: ") + codes.join(',');
-            EXPECT_EQ(codes, search.codes) << search.typed;
+            seen << QString(search.typed) + " " + search.match + ": " + codes.join(',');
+            EXPECT_EQ(codes, search.codes) << search.typed << " " << search.match;
+            statements[search.match] << q.sql();
+            EXPECT_EQ(q.paramByName(LookupSearchParam).value().toString(), QString(search.typed).toUpper());
+        }
+        // whatever was typed, a match method runs one statement text
+        for (auto &[match, texts] : statements) {
+            texts.removeDuplicates();
+            EXPECT_EQ(texts.size(), 1) << match << ": " << texts.join(" | ").toStdString();
         }
         rowsBefore = q.recordCount();
         const QString sql = q.sql();
@@ -278,7 +295,8 @@ TEST_F(LookupTest, ChangingTheTextOrMethodFiltersAgainInsteadOfChoosing)
         w.rbBegin->click();   // a change: the next Enter searches
         pressKey(w.edtSearchChr, Qt::Key_Return);
         EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(w.FilterText(), "UPPER(M_DESC) LIKE  'AN%'");
+        EXPECT_EQ(w.FilterText(), "UPPER(M_DESC) STARTING WITH :LOOKUP_SEARCH");
+        EXPECT_EQ(w.FilterValue(), "AN");
         w.edtSearchChr->clear();
         pressKey(w.edtSearchChr, Qt::Key_Return);   // empty text: every row again
         pressKey(w.edtSearchChr, Qt::Key_Return);

@@ -560,6 +560,62 @@ END)");
     EXPECT_EQ(r.keysFetched(), 10);
 }
 
+// A located row is made current at its own place in the key order, found by
+// its order values (ties broken by the key, blanks first, a row posted here
+// among them), and the keys beyond its place are not read; where the engine
+// orders the column otherwise than the program compares (a collation that
+// ignores case), the row is found all the same.
+TEST_F(DatasetTest, LocateMakesTheRowCurrentAtItsPlaceInTheKeyOrder)
+{
+    execSql(db, R"(
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 2000) DO BEGIN
+    INSERT INTO MEMBERS (M_CODE, M_ACCESS, M_DESC) VALUES (LPAD(:I, 6, '0'), 'USR',
+      IIF(MOD(:I, 50) = 0, NULL, IIF(MOD(:I, 2) = 0, 'same', 'Member ' || MOD(:I * 7, 1000))));
+    I = I + 1;
+  END
+END)");
+    runScript(db, "CREATE TABLE CI_MEMBERS (M_CODE VARCHAR(10) NOT NULL PRIMARY KEY,"
+                  " M_DESC VARCHAR(40) CHARACTER SET UTF8 COLLATE UNICODE_CI);");
+    for (const char *desc : {"b", "A", "a2", "B1", "c", "C0"})
+        execSql(db, "INSERT INTO CI_MEMBERS (M_CODE, M_DESC) VALUES (?, ?)", {QString("K") + desc, desc});
+    Table t(db, "MEMBERS");
+    t.setIndexFieldNames("M_DESC");
+    t.open();
+    t.append();
+    t["M_CODE"].setValue("000999X");
+    t["M_ACCESS"].setValue("USR");
+    t["M_DESC"].setValue("same");
+    t.post();
+
+    Table ci(db, "CI_MEMBERS");
+    ci.setIndexFieldNames("M_DESC");
+    ci.open();
+    for (Table *table : {&t, &ci}) {
+        // the program's walk from the start gives each row's place
+        const QStringList order = codes(*table);
+        const QStringList wanted = table == &ci ? order
+                                                : QStringList{"000000", "001950", "000002", "001998", "000999X",
+                                                              "000001", "001999", "000777", "000150", "001001"};
+        for (const QString &code : wanted) {
+            ASSERT_TRUE(table->locate("M_CODE", code)) << code.toStdString();
+            EXPECT_EQ(table->row(), order.indexOf(code)) << code.toStdString();
+            EXPECT_EQ((*table)["M_CODE"].asString(), code);
+        }
+        EXPECT_FALSE(table->locate("M_CODE", "NONE"));
+    }
+
+    // a row near the start of a table opened afresh: the keys after it stay unread
+    Table fresh(db, "MEMBERS");
+    fresh.setIndexFieldNames("M_DESC");
+    fresh.open();
+    ASSERT_TRUE(fresh.locate("M_CODE", "000050"));   // a blank description: among the first
+    EXPECT_LT(fresh.row(), 50);
+    EXPECT_LT(fresh.keysFetched(), 1000);
+}
+
 TEST_F(DatasetTest, QueryReadsForwardWithNamedParameters)
 {
     for (int i = 0; i < 500; ++i)
