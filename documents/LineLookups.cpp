@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/db/Field.h"
 #include "platform/db/Sql.h"
 #include "shell/Settings.h"
 #include "shell/uni_Common.h"
@@ -129,7 +130,7 @@ bool OfferRuns(const PriceRow &row, const QDateTime &date)
 QString OfferRemark(const PriceRow &row)
 {
     return row.dateFrom.date().toString(ShortDateFormat) + " - " + row.dateTo.date().toString(ShortDateFormat) +
-           " (Default " + QString::number(row.price, 'f', AmtDecimals) + ")";
+           " (Default " + db::formatFloat(AMT_PICTURE, row.price) + ")";
 }
 
 std::optional<double> StoreAverageCost(db::Database stk, const QString &store, const QString &plulinkid)

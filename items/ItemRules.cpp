@@ -416,7 +416,7 @@ void ItemRules::storeItem(db::Dataset &item, bool inserting)
             item.post();
         }
         written = true;
-        writeItemSatellites(writtenOf(item, inserting), m_costLines, inserting, serverNow);
+        writeItemSatellites(writtenOf(item), m_costLines, inserting, serverNow);
         afterStoreWrites(item, inserting);
         transaction.commit();
     } catch (...) {
@@ -451,11 +451,11 @@ void ItemRules::storeItem(db::Dataset &item, bool inserting)
     m_touched.clear();
 }
 
-ItemRules::WrittenItem ItemRules::writtenOf(const db::Dataset &item, bool inserting)
+ItemRules::WrittenItem ItemRules::writtenOf(const db::Dataset &item)
 {
     return {item["M_PLULINKID"].asString(), item["M_PLUCODE"].asString(), item["M_LINKCODE"].asString(),
             item["M_TYPE"].asString(),      item["M_REMARK"].asString(),  item["M_BARCODE"].asString(),
-            item["M_UNITCOST"].asFloat(),   inserting || db::ChangedInSave(item, "M_UNITCOST")};
+            item["M_UNITCOST"].asFloat()};
 }
 
 QString ItemRules::WriteAfterSave(const WrittenItem &item, const QStringList &costLines, bool inserting,
@@ -476,12 +476,14 @@ void ItemRules::writeItemSatellites(const WrittenItem &item, const QStringList &
         stock::AddBalanceRow(m_dm.CoStockStkDB, {DEFAULT_STORE, item.pluCode, item.linkCode, item.key}, now);
     for (const QString &line : costLines)
         stocklog::AppendLogLineWithin(m_dm.CoStockHisDB, item.key, stocklog::Memo::Cost, line);
-    // the unit cost this save wrote, as the row holds it in the save's
-    // transaction; a save that left it leaves the balances' cost alone (the
-    // window's copy is only what was read when the edit began)
-    if (COST_METHOD != "AVERAGE" && m_switches.UPDATE_AVERAGE_COST == "T" && item.unitCostWritten) {
-        const QVariant stored =
-            db::scalar(m_dm.CoStockDB, "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ?", {item.key});
+    // Every save mirrors the item's latest cost into every store's average
+    // cost: the unit cost as the row holds it, read and held in the save's
+    // own transaction, never the window's copy (only what was read when the
+    // edit began), so a save of another field by a window that read the item
+    // before passes on the newer cost, not its own.
+    if (COST_METHOD != "AVERAGE" && m_switches.UPDATE_AVERAGE_COST == "T") {
+        const QVariant stored = db::scalar(
+            m_dm.CoStockDB, "SELECT M_UNITCOST FROM MAS_STOCK WHERE M_PLULINKID = ? WITH LOCK", {item.key});
         stock::SetAverageCostOfItem(m_dm.CoStockStkDB, item.key, stored.isNull() ? item.unitCost : stored.toDouble());
     }
 

@@ -114,9 +114,6 @@ public:
     struct WrittenItem {
         QString key, pluCode, linkCode, type, remark, barcode;
         double unitCost = 0;
-        // whether the save wrote the unit cost: only then is it mirrored,
-        // as the row holds it
-        bool unitCostWritten = true;
     };
     // The cost-log stamp of a save whose costs moved from the starting ones
     // (ten-thousandths): the item's fields to store with the row, and the
@@ -154,7 +151,7 @@ private:
     void writeItemSatellites(const WrittenItem &item, const QStringList &costLines, bool inserting,
                              const QDateTime &now);
     void addExtraBarcode(const WrittenItem &item);
-    static WrittenItem writtenOf(const db::Dataset &item, bool inserting);
+    static WrittenItem writtenOf(const db::Dataset &item);
     void holdForDelete(const QStringList &keys);
     void deleteCascade(const QStringList &keys);
     QStringList childrenOf(const db::Dataset &parent) const;

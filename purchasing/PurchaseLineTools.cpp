@@ -216,6 +216,7 @@ void PurchaseLineTools::LookupComboDg1DropDown()
 {
     if (m_dm.CurrentId.isEmpty())
         return;
+    m_dm.ItemListDroppedDown();
     documents::PickListItem(*LookupItems, m_dm.tblStock(), &m_form,
                             [this](const QString &code, int row, int col) { LookupComboDg1CloseUp(code, row, col); });
 }

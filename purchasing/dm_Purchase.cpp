@@ -134,6 +134,13 @@ bool TdmPurchase::EnteredItem(const QString &id, const QString &plucode, int csR
         return false;
     }
     const QString code = plucode.trimmed();
+    if (pickedFromList) {
+        m_pickedCsRow = csRow;
+        m_pickedCsCol = csCol;
+    }
+    // a choice from the list is taken as it is, without the duplicate
+    // refusal; every code typed into the line is refused when it is on the
+    // order already
     if (!pickedFromList) {
         try {
             if (db::exists(stk(), "SELECT S_PLUCODE FROM STK_SLEDGER WHERE S_ID = ? AND S_PLUCODE = ?", {id, code})) {
@@ -663,6 +670,13 @@ void TdmPurchase::wireLineFields()
             if (previous)
                 previous(ds);
         };
+    // a new line starts typed, at no attribute-size position
+    lines.afterInsert = [this, previous = lines.afterInsert](db::Dataset &ds) {
+        m_itemPickedFromList = false;
+        m_pickedCsRow = m_pickedCsCol = 0;
+        if (previous)
+            previous(ds);
+    };
     // the save writes the line's figures by the order's rules, not as typed
     lines.beforePost = [this, previous = lines.beforePost](db::Dataset &ds) {
         Filling filling(m_filling);
@@ -677,7 +691,9 @@ void TdmPurchase::wireLineFields()
         if (m_filling || !field.dataset().inEditMode() || field.asTrimmed().isEmpty())
             return;
         documents::LineInput line;
-        if (!EnteredItem(CurrentId, field.asTrimmed(), 0, 0, false, line))
+        const int row = m_itemPickedFromList ? m_pickedCsRow : 0;
+        const int col = m_itemPickedFromList ? m_pickedCsCol : 0;
+        if (!EnteredItem(CurrentId, field.asTrimmed(), row, col, false, line))
             throw db::Abort{};
         fillLine(line);
     };

@@ -45,6 +45,11 @@ public:
     // input tax) and the header totals in the document's guarded write.
     // This is the one way a typed figure reaches a line.
     bool TakePickedItem(const QString &plucode, int csRow, int csCol, const QString &barcode);
+    // The line grid's item list was dropped down for the line being entered:
+    // from then until a new line, a code typed into the line takes the
+    // attribute-size position of the item last picked from the list (a
+    // typed code is still refused when it is on the order already).
+    void ItemListDroppedDown() { m_itemPickedFromList = true; }
     // A currency chosen for the header being edited: its rates from the
     // exchange master (a code the master lacks keeps the rates).
     void TakeHeaderCurrency(const QString &code);
@@ -137,4 +142,8 @@ private:
     void wireLineFields();
     void fillLine(const documents::LineInput &line);
     bool m_filling = false;   // the rules write the line: its handlers stand back
+    // the item list was dropped down for the line being entered, and the
+    // attribute-size position of the item last picked from it
+    bool m_itemPickedFromList = false;
+    int m_pickedCsRow = 0, m_pickedCsCol = 0;
 };

@@ -308,7 +308,7 @@ void ReceivingPostingHooks::openingUpdate(documents::PostingContext &context)
     const PostingSteps &steps = RegisteredPostingSteps();
     if (!steps.reverseTransit)
         throw refusal(NotAvailableText);
-    steps.reverseTransit(context.stk, context.header.id, context.header.status, context.user);
+    steps.reverseTransit(context.stk, context.header.id, context.header.status, context.user, settings.showExpired);
 }
 
 void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &context, bool posts)

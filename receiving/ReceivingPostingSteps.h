@@ -56,7 +56,8 @@ struct PostingSteps {
     // quantities, S_TRANSIT "F", the log row), on the connection given,
     // inside the caller's transaction, while the note still has the status
     // the posting starts from.
-    std::function<void(db::Database stk, const QString &id, const QString &status, const QString &user)>
+    std::function<void(db::Database stk, const QString &id, const QString &status, const QString &user,
+                       bool keepTypedExpiry)>
         reverseTransit;
 };
 

@@ -39,7 +39,8 @@ QString TransitStatementText(TransitMove move, const QString &store, const QStri
 }
 
 bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &expectedStatus,
-                  const QString &user, const QDate &today, const std::function<double(const QString &plulinkid)> &unitCost,
+                  const QString &user, const QDate &today, bool keepTypedExpiry,
+                  const std::function<double(const QString &plulinkid)> &unitCost,
                   const std::function<void(const QString &)> &statement)
 {
     const documents::RegisteredKind *note = documents::FindKind(QStringLiteral("R"));
@@ -59,10 +60,15 @@ bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const Q
         [&](documents::DocumentWriter &w) {
             if (w.SetRows(note->kind.headerTable, {{"S_TRANSIT", flag}, {"S_TRANSITDATE", stamp}}, from) == 0)
                 return;
+            documents::ColumnValues lines{{"S_TRANSIT", flag}};
             if (send)
-                w.SetLines({{"S_TRANSIT", flag}, {"S_TRANSITDATE", stamp}});
-            else
-                w.SetLines({{"S_TRANSIT", flag}});
+                lines.push_back({"S_TRANSITDATE", stamp});
+            // Without an expiry column a line's expiry is its document's date,
+            // so a date changed after the lines were keyed reaches them here;
+            // dates typed in the column stay for the posting to carry into the items.
+            if (!keepTypedExpiry)
+                lines.push_back({"S_EXPIRED", w.Header("S_DATE").at(0)});
+            w.SetLines(lines);
             for (const db::Row &l : w.Lines("S_STORE, S_PLUCODE, S_LINKCODE, S_PLULINKID, S_QTY")) {
                 const stock::BalanceKey key{l.at(0).toString(), l.at(1).toString(), l.at(2).toString(),
                                             l.at(3).toString()};
@@ -120,7 +126,7 @@ bool RunTransit(TdmReceiving &dm, const QString &id, TransitMove move, bool mayR
     };
     db::Transaction tx(dm.stk());
     const bool done = WriteTransit(dm.stk(), id, move, dm.ShownStatusOf(id), CurrentSession().UserCode(),
-                                   QDate::currentDate(), unitCost, statement);
+                                   QDate::currentDate(), dm.Settings().showExpired, unitCost, statement);
     tx.commit();
     return done;
 }
@@ -187,8 +193,8 @@ void runFromWindow(TfrmReceiving &form, TransitMove move)
 void RegisterTransit()
 {
     RegisteredPostingSteps().reverseTransit = [](db::Database stk, const QString &id, const QString &status,
-                                                 const QString &user) {
-        WriteTransit(stk, id, TransitMove::Reverse, status, user, QDate::currentDate());
+                                                 const QString &user, bool keepTypedExpiry) {
+        WriteTransit(stk, id, TransitMove::Reverse, status, user, QDate::currentDate(), keepTypedExpiry);
     };
     RegisterWindowCommand("SendTransit", [](TfrmReceiving &form) { runFromWindow(form, TransitMove::Send); });
     RegisterWindowCommand("ReverseTransit", [](TfrmReceiving &form) { runFromWindow(form, TransitMove::Reverse); });

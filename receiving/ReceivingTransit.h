@@ -28,13 +28,14 @@ enum class TransitMove { Send, Reverse };
 // status a posting starts from) and its kind's condition holds, tested in
 // the caller's transaction; a send acts only on a note not in transit, a
 // reverse only on a note in transit. Otherwise nothing is written and the
-// answer is false, without a word. The lines' expiry dates are left as
-// typed. `unitCost` gives the cost of a balance row a send has to make (by
+// answer is false, without a word. The lines' expiry dates become the
+// note's date, unless keepTypedExpiry (the expiry column is shown, and the
+// posting carries the typed dates into the items). `unitCost` gives the cost of a balance row a send has to make (by
 // item key); none: 0. `statement`, when given, is told the text of each
 // balance statement before it runs (the window shows them one by one in
 // its memo log).
 bool WriteTransit(db::Database stk, const QString &id, TransitMove move, const QString &expectedStatus,
-                  const QString &user, const QDate &today,
+                  const QString &user, const QDate &today, bool keepTypedExpiry,
                   const std::function<double(const QString &plulinkid)> &unitCost = {},
                   const std::function<void(const QString &)> &statement = {});
 

@@ -1,12 +1,14 @@
 #include "MarketplaceClient.h"
 
 #include "platform/files/HttpClient.h"
+#include "platform/os/Process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <utility>
 
 namespace sales {
 
@@ -191,6 +193,11 @@ QString MarketplaceClient::answerPath(const QString &fileName) const
     return QDir(m_folder).filePath(fileName);
 }
 
+bool MarketplaceClient::usesBrowser() const
+{
+    return os::programFound(browser);
+}
+
 bool MarketplaceClient::request(const QString &address, const QString &answerFile, const QString &logPrefix)
 {
     QString path;
@@ -198,12 +205,39 @@ bool MarketplaceClient::request(const QString &address, const QString &answerFil
         path = answerPath(answerFile);
         QFile::remove(path);   // an answer left from before is never read as this one's
     }
+    if (usesBrowser())
+        return runBrowser(address, !answerFile.isEmpty(), logPrefix);
     return run(address, path, logPrefix);
 }
 
 bool MarketplaceClient::download(const QString &address, const QString &savePath, const QString &logPrefix)
 {
+    if (usesBrowser())
+        return runBrowser(address, false, logPrefix);
     return run(address, savePath, logPrefix);
+}
+
+bool MarketplaceClient::runBrowser(const QString &address, bool wait, const QString &logPrefix)
+{
+    if (log)
+        log(logPrefix + MaskedAddress(address));
+    const int start = std::exchange(browserTimerStart, 0);
+    bool started = false;
+    if (wait) {
+        if (startBrowserTimer)
+            startBrowserTimer(start);
+        started = os::execAndWait(browser, address, whileBrowserRuns, 50) != os::NotStartedExitCode;
+    } else {
+        started = os::startClosable(browser, address);
+    }
+    if (started) {
+        m_error.clear();
+        return true;
+    }
+    m_error = QStringLiteral("Cannot start ") + browser;
+    if (log)
+        log(logPrefix + QStringLiteral("failed: ") + m_error);
+    return false;
 }
 
 bool MarketplaceClient::run(const QString &address, const QString &path, const QString &logPrefix)

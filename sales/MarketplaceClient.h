@@ -102,6 +102,20 @@ public:
     // Each request is reported here as logPrefix + MaskedAddress(address).
     std::function<void(const QString &)> log;
 
+    // The browser each request is handed to (Setup.ini [LAZADA] HTTP_GET),
+    // when it names a program that is there to start; otherwise the
+    // built-in HTTP client fetches the answer. A request with an answer file
+    // starts the browser with the address, starts the asking window's
+    // browser timer from browserTimerStart (then 0 again) and waits until
+    // the browser has ended (the timer closes it); the answer is the file the
+    // browser saved in the download folder. A request without one (and a
+    // document) only opens the browser with the address, without waiting.
+    QString browser;
+    int browserTimerStart = 0;
+    std::function<void(int start)> startBrowserTimer;
+    std::function<void()> whileBrowserRuns;   // lets the timer tick
+    bool usesBrowser() const;
+
     // GETs address. answerFile non-empty: the body is saved under that name
     // in the download folder (an old file of that name is deleted first, so
     // a failed request leaves none). False with error() on a failure or an
@@ -115,6 +129,7 @@ public:
 
 private:
     bool run(const QString &address, const QString &path, const QString &logPrefix);
+    bool runBrowser(const QString &address, bool wait, const QString &logPrefix);
 
     MarketplaceLogin m_login;
     QString m_folder;

@@ -148,7 +148,9 @@ MarketplaceDocumentResult FetchMarketplaceDocument(MarketplaceClient &client, co
         r.error = client.error();
         return r;
     }
-    os::openDocument(r.path);
+    // a browser shows the document itself
+    if (!client.usesBrowser())
+        os::openDocument(r.path);
     return r;
 }
 

@@ -58,6 +58,7 @@ void ReRead(MarketplaceClient &client, bool fullFilter, const QString &logPrefix
     outcome.secondAddress = MaskedAddress(address);
     outcome.log << logPrefix + outcome.secondAddress;
     const QString path = client.answerPath(OrderItemsAnswerFile);
+    client.browserTimerStart = -5;   // a browser is closed after 15 s
     if (Request(client, address, OrderItemsAnswerFile, outcome) && QFile::exists(path))
         apply(path);
 }

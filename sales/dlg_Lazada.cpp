@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/OpenDocument.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Process.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ColumnBands.h"
 #include "platform/ui/Dialogs.h"
@@ -30,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -212,6 +214,10 @@ void TdlgLazada::buildItemsPage(QWidget *page)
     connect(cbDataGrid_Lock, &QCheckBox::clicked, this, [this] { cbDataGrid_LockClick(); });
     lblCount = ui::makeLabel(page, "lblCount", "[ 0 ]");
     lblTimer = ui::makeLabel(page, "lblTimer", QString());
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     auto *searchRow = new QHBoxLayout;
     for (QWidget *w : QList<QWidget *>{lblStore, cbStatus, cbDate, DateFrom, DateTo, btnSearch, wwDBEditSearch,
@@ -573,6 +579,41 @@ void TdlgLazada::LabelSaveClick()
     ui::showInfo(SettingsSavedText);
 }
 
+// ---- the browser ---------------------------------------------------------------------------
+
+void TdlgLazada::StartBrowserTimer(int start)
+{
+    TimerCount = start;
+    Timer1->start();
+}
+
+void TdlgLazada::Timer1Timer()
+{
+    ++TimerCount;
+    lblTimer->setText(QString::number(TimerCount));
+    if (TimerCount == 10) {
+        CloseBrowserWindows();
+        Timer1->stop();
+    }
+}
+
+void TdlgLazada::CloseBrowserWindows()
+{
+    // the browsers this program handed a request to: the windows a user
+    // opened with any other program stay
+    os::closePrograms(EditHttpGet->text().trimmed());
+}
+
+MarketplaceClient TdlgLazada::client(ui::RunGuard &run)
+{
+    MarketplaceClient c(login(), os::nativePath(DownloadDirectory));
+    c.log = [this](const QString &line) { AddLog(line); };
+    c.browser = EditHttpGet->text().trimmed();
+    c.startBrowserTimer = [this](int start) { StartBrowserTimer(start); };
+    c.whileBrowserRuns = [&run] { run.pump(); };
+    return c;
+}
+
 void TdlgLazada::runImport(const QString &answerFile, bool orders)
 {
     const QString path = os::joinPath(os::nativePath(DownloadDirectory), answerFile);
@@ -601,17 +642,18 @@ void TdlgLazada::BtnDownloadClick()
 
     const bool delivered = cbDelivered->isChecked();
     const QString status = delivered ? QStringLiteral("delivered") : QStringLiteral("pending");
-    MarketplaceClient client(login(), folder);
-    client.log = [this](const QString &line) { AddLog(line); };
+    MarketplaceClient service = client(run);
 
     const QString orders = GetOrdersAddress(login(), status, delivered, DateFrom->date(), DateTo->date());
     Edit1->setText(MaskedAddress(orders));
-    client.request(orders, OrdersAnswerFile, "download > getOrdersParser > ");
+    service.browserTimerStart = -5;   // a browser is closed after 15 s
+    service.request(orders, OrdersAnswerFile, "download > getOrdersParser > ");
     runImport(OrdersAnswerFile, true);
 
     const QString items = GetOrderItemsAddress(login(), status, delivered, DateFrom->date(), DateTo->date());
     Edit2->setText(MaskedAddress(items));
-    client.request(items, OrderItemsAnswerFile, "download > getOrderItemsParser > ");
+    service.browserTimerStart = -50;   // and after 60 s
+    service.request(items, OrderItemsAnswerFile, "download > getOrderItemsParser > ");
     runImport(OrderItemsAnswerFile, false);
 
     RefreshItems();
@@ -654,9 +696,8 @@ void TdlgLazada::BtnPostingClick()
 void TdlgLazada::fetchDocument(const QString &itemIds, const QString &documentType)
 {
     ui::RunGuard run(this);
-    MarketplaceClient client(login(), os::nativePath(DownloadDirectory));
-    client.log = [this](const QString &line) { AddLog(line); };
-    const MarketplaceDocumentResult result = FetchMarketplaceDocument(client, itemIds, documentType);
+    MarketplaceClient service = client(run);
+    const MarketplaceDocumentResult result = FetchMarketplaceDocument(service, itemIds, documentType);
     Edit1->setText(MaskedAddress(result.address));
     if (result.requested && !result.ok)
         ui::showError(result.error);
@@ -728,8 +769,12 @@ void TdlgLazada::BtnPackedByMarketPlaceClick()
         return;
     }
     const QString folder = os::nativePath(DownloadDirectory);
-    MarketplaceClient client(login(), folder);
-    const FulfilmentOutcome outcome = PackedByMarketPlace(client, m_stk, StoreCode, ticked);
+    const FulfilmentOutcome outcome = [&] {
+        ui::RunGuard run(this);
+        MarketplaceClient service = client(run);
+        service.log = {};   // the outcome carries the lines to log
+        return PackedByMarketPlace(service, m_stk, StoreCode, ticked);
+    }();
     BtnPackedByMarketPlace->setEnabled(true);
     RefreshItems();
     showFulfilment(outcome);
@@ -748,8 +793,12 @@ void TdlgLazada::btnReadyToShipClick()
     m_items->checkBrowseMode();
     btnReadyToShip->setEnabled(false);
     const QString folder = os::nativePath(DownloadDirectory);
-    MarketplaceClient client(login(), folder);
-    const FulfilmentOutcome outcome = ReadyToShip(client, m_stk, StoreCode, ReadFulfilmentLines(m_stk, m_shown));
+    const FulfilmentOutcome outcome = [&] {
+        ui::RunGuard run(this);
+        MarketplaceClient service = client(run);
+        service.log = {};   // the outcome carries the lines to log
+        return ReadyToShip(service, m_stk, StoreCode, ReadFulfilmentLines(m_stk, m_shown));
+    }();
     btnReadyToShip->setEnabled(true);
     RefreshItems();
     showFulfilment(outcome);

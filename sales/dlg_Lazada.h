@@ -29,6 +29,11 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
+
+namespace ui {
+class RunGuard;
+}
 
 namespace db {
 class Table;
@@ -72,6 +77,20 @@ public:
     void RefreshItems();
     // MemoOrderNum (and MemoOrderId) filled with the ticked orders.
     std::vector<TickedOrder> CollectTickedOrders();
+
+    // The browser timer: every tick (Timer1, a second) adds one to
+    // TimerCount and shows it in lblTimer; on reaching 10 it closes the
+    // browsers handed a request (CloseBrowserWindows) and stops. A waited
+    // request starts it from its start value (0: closed after 10 s, -5 after
+    // 15 s, -50 after 60 s).
+    int TimerCount = 0;
+    QTimer *Timer1 = nullptr;
+    void StartBrowserTimer(int start);
+    void Timer1Timer();
+    void CloseBrowserWindows();
+    // A client of the service for the store, handing its requests to the
+    // browser of the settings page (Http_GET) when there is one.
+    MarketplaceClient client(ui::RunGuard &run);
 
     // ---- handlers ----
     void btnSearchClick();

@@ -4,6 +4,10 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <vector>
 
 namespace os {
 
@@ -24,6 +28,19 @@ void prepare(QProcess &process, const QString &file, const QString &parameters)
     process.setArguments(splitCommandLine(parameters));
 }
 
+// The programs running that closePrograms may ask to end.
+std::vector<QProcess *> &closable()
+{
+    static std::vector<QProcess *> processes;
+    return processes;
+}
+
+void forget(QProcess *process)
+{
+    auto &all = closable();
+    all.erase(std::remove(all.begin(), all.end(), process), all.end());
+}
+
 } // namespace
 
 int execAndWait(const QString &file, const QString &parameters,
@@ -34,6 +51,11 @@ int execAndWait(const QString &file, const QString &parameters,
     process.start();
     if (!process.waitForStarted(-1))
         return NotStartedExitCode;
+    closable().push_back(&process);
+    struct Forget {
+        QProcess *p;
+        ~Forget() { forget(p); }
+    } forgetOnEnd{&process};
     while (process.state() != QProcess::NotRunning) {
         if (whileWaiting)
             whileWaiting();
@@ -42,6 +64,50 @@ int execAndWait(const QString &file, const QString &parameters,
     if (process.exitStatus() == QProcess::CrashExit)
         return -1;
     return process.exitCode();
+}
+
+bool startClosable(const QString &file, const QString &parameters)
+{
+    auto *process = new QProcess;
+    prepare(*process, file, parameters);
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        delete process;
+        return false;
+    }
+    closable().push_back(process);
+    QObject::connect(process, &QProcess::finished, process, [process] {
+        forget(process);
+        process->deleteLater();
+    });
+    return true;
+}
+
+bool programFound(const QString &file)
+{
+    if (file.trimmed().isEmpty())
+        return false;
+    QProcess probe;
+    prepare(probe, file, QString());
+    const QString program = probe.program();
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+int closePrograms(const QString &file)
+{
+    QProcess probe;
+    prepare(probe, file, QString());
+    int asked = 0;
+    for (QProcess *process : closable())
+        if (process->program() == probe.program() && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            ++asked;
+        }
+    return asked;
 }
 
 bool runAndWait(const QString &file, const QString &parameters)

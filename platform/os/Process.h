@@ -17,6 +17,17 @@ constexpr int NotStartedExitCode = 99;
 int execAndWait(const QString &file, const QString &parameters,
                 const std::function<void()> &whileWaiting = {}, int pollMs = 1000);
 
+// A program started by execAndWait or startClosable may be asked to close
+// while it runs (a browser handed one request, which it would otherwise keep
+// showing): closePrograms asks every such program still running that was
+// started from `file` to end, as closing its windows would, and returns how
+// many it asked. Called from the thread that started them.
+bool startClosable(const QString &file, const QString &parameters);
+// Whether the program is there to start: the file, when named with its
+// folder; a bare name, on the search path.
+bool programFound(const QString &file);
+int closePrograms(const QString &file);
+
 // Starts the program and waits without limit and without processing events;
 // returns whether it was started.
 bool runAndWait(const QString &file, const QString &parameters);

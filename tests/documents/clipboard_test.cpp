@@ -3,6 +3,7 @@
 #include "DocumentFixture.h"
 
 #include "documents/LineClipboard.h"
+#include "documents/LineLookups.h"
 #include "documents/OpenDocuments.h"
 #include "documents/PasteRules.h"
 
@@ -387,6 +388,11 @@ TEST_F(ClipboardTest, DeliveryReturnNegatesAndOffersCountTheirLastDay)
     EXPECT_EQ(line(after, 1, "S_QTY").toDouble(), 5);
     EXPECT_EQ(line(after, 1, "S_PRICE").toDouble(), 12.5);        // the day after
     EXPECT_EQ(line(after, 1, "S_REASON").toString(), "");
+
+    // the normal price in the remark follows the amount picture, separators and all
+    AMT_PICTURE = "#,##0.00";
+    const PriceRow big{1234.5, 999, at(2026, 3, 1), at(2026, 3, 31), "T"};
+    EXPECT_EQ(OfferRemark(big).toStdString(), "01/03/2026 - 31/03/2026 (Default 1,234.50)");
 }
 
 TEST_F(ClipboardTest, PurchaseCostPrecedenceCurrencyAndZeroRates)

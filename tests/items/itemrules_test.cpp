@@ -339,10 +339,11 @@ TEST_F(ItemRulesTest, AnEditFailingAfterTheRowWasWrittenKeepsTheOldRowAndTheType
     EXPECT_DOUBLE_EQ(db::scalar(stk, "SELECT S_AVGCOST FROM STK_MOVEMENT").toDouble(), 4);
 }
 
-// The average cost follows a unit cost the save wrote, as stored: a save of
-// another field by a window that read the item before (a user's, or after a
-// posting wrote the cost) leaves every store's average cost alone.
-TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
+// Every save of the item mirrors its unit cost, as stored when the save
+// writes, into every store's average cost: a save of another field by a
+// window that read the item before (a user's, or after a posting wrote the
+// cost) passes on the newer cost, never the one the window holds.
+TEST_F(ItemRulesTest, EverySaveMirrorsTheUnitCostAsStored)
 {
     setup("UPDATE_AVERAGE_COST=T");
     addItem("A100");
@@ -385,6 +386,14 @@ TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
     EXPECT_EQ(db::scalar(app, "SELECT M_ODESC FROM MAS_STOCK").toString(), "New description");
     EXPECT_EQ(averages(), (QStringList{"12", "12"})) << "the other window's unit cost came back";
 
+    // a store's average cost moved apart (another program's write): the next
+    // save of any field brings every store back to the latest cost
+    db::exec(stk, "UPDATE STK_MOVEMENT SET S_AVGCOST = 3 WHERE S_STORE = 'S002'");
+    stale.edit();
+    stale["M_ODESC"].setText("Third description");
+    ASSERT_NO_THROW(stale.post());
+    EXPECT_EQ(averages(), (QStringList{"12", "12"}));
+
     // a posting wrote the unit cost since the window read it
     db::exec(app, "UPDATE MAS_STOCK SET M_UNITCOST = 15");
     stock.edit();
@@ -397,7 +406,7 @@ TEST_F(ItemRulesTest, TheAverageCostFollowsOnlyAUnitCostTheSaveWrote)
         ASSERT_TRUE(post()) << env.dialogs().texts().join("|").toStdString();
     }
     EXPECT_DOUBLE_EQ(db::scalar(app, "SELECT M_UNITCOST FROM MAS_STOCK").toDouble(), 15);
-    EXPECT_EQ(averages(), (QStringList{"12", "12"}));
+    EXPECT_EQ(averages(), (QStringList{"15", "15"}));
 }
 
 TEST_F(ItemRulesTest, AfterSaveWorkAddsTheExtraBarcodeAndPositionsTheSupplierLinks)

@@ -222,6 +222,43 @@ TEST_F(PurchaseWindowTest, AnItemPickedInTheGridsItemBoxFillsTheLineBeingEntered
     EXPECT_EQ(lineCount(id), 2);
 }
 
+// Once the item list was dropped down for a line, a code typed into it takes
+// the attribute-size position of the item picked from the list, and is still
+// refused when it is on the order; a new line starts at no position again.
+TEST_F(PurchaseWindowTest, ACodeTypedAfterTheListWasDroppedDownTakesThePickedPosition)
+{
+    addSupplier();
+    addItem("P1");
+    addItem("CS3", "CS", 1, 1);
+    TfrmPurchase *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString id = order(*form, {"P1"});
+    TdmPurchase &dm = form->dmPurchase();
+    db::Table &lines = dm.tblSLedger();
+
+    lines.append();
+    dm.ItemListDroppedDown();
+    const documents::PickedItem child{"CS3", "CS3-11", "", 1, 1};
+    form->LookupComboDg1CloseUp(&child);
+    env.dialogs().clear();
+    EXPECT_TRUE(type(*form, "S_PLUCODE", "CS3"));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(lines["S_PLULINKID"].asTrimmed(), "CS3-11");
+    // the probe runs for a typed code whatever the list did
+    EXPECT_FALSE(type(*form, "S_PLUCODE", "P1"));
+    EXPECT_EQ(env.dialogs().last(), "SKU Found !");
+    if (lines.inEditMode())
+        lines.cancel();
+
+    // a new line: the list's position is forgotten
+    lines.append();
+    env.dialogs().clear();
+    EXPECT_FALSE(type(*form, "S_PLUCODE", "CS3"));
+    EXPECT_EQ(env.dialogs().last(), "Sku Code Not Found !");
+    lines.cancel();
+    EXPECT_EQ(lineCount(id), 1);
+}
+
 TEST_F(PurchaseWindowTest, TheCurrencyAndLineTaxLookupsFillTheirFields)
 {
     addSupplier();

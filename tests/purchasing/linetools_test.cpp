@@ -124,6 +124,42 @@ TEST_F(PurchaseWindowTest, PrintingGoesThroughTheKindsHookAndLeavesClosedLinesOu
     documents::RegisterKind(registered.kind, registered.hooks);
 }
 
+// Yes to the question after a posting prints the order as posted (from the
+// "In Box"), then the clerk is back in the folder posted from; No prints nothing.
+TEST_F(PurchaseWindowTest, YesToThePrintQuestionPrintsThePostedOrder)
+{
+    addSupplier();
+    addItem("P1");
+    setup("PURCHASE_PROMT_PRINT_POSTED", "T");
+    const documents::RegisteredKind registered = *documents::FindKind("P");
+    QStringList printed;
+    documents::RegisteredKind kind = registered;
+    kind.kind.printDialog = [&](const documents::PrintRequest &request) {
+        const QString current = request.document->CurrentId;
+        printed << current + ":" + request.document->Header(current).status.trimmed();
+    };
+    documents::RegisterKind(kind.kind, kind.hooks);
+    TfrmPurchase *form = open();
+    ASSERT_NE(form, nullptr);
+    for (const ui::Button answer : {ui::No, ui::Yes}) {
+        const QString id = order(*form, {"P1"});
+        const int folder = form->lvStockMainOL->currentRow();
+        printed.clear();
+        env.dialogs().clear();
+        env.dialogs().answer(ui::Yes);   // the posting confirmed
+        env.dialogs().answer(answer);
+        form->bbtnPost1Click();
+        const QString refNo = form->dmPurchase().Header(id).refNo.trimmed();
+        ASSERT_EQ(form->dmPurchase().Header(id).status.trimmed(), "P") << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_TRUE(env.dialogs().texts().contains("Do You Want to Print the Posted Purchase Order?\n\r\n\r"
+                                                   "P.O Reference : " + refNo))
+            << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_EQ(printed, answer == ui::Yes ? QStringList{id + ":P"} : QStringList{});
+        EXPECT_EQ(form->lvStockMainOL->currentRow(), folder);
+    }
+    documents::RegisterKind(registered.kind, registered.hooks);
+}
+
 TEST_F(PurchaseWindowTest, TheMemoAndFreeOfChargeWorkOnHeldLinesOnly)
 {
     addSupplier();

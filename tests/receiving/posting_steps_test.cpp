@@ -26,7 +26,7 @@ protected:
     {
         const QString note = noteOf(items);
         EXPECT_TRUE(TypeIntoLine(*dm, note, 1, Typed::Cost, costOfFirst));
-        EXPECT_TRUE(WriteTransit(stk(), note, TransitMove::Send, "H", "ADM", QDate::currentDate()));
+        EXPECT_TRUE(WriteTransit(stk(), note, TransitMove::Send, "H", "ADM", QDate::currentDate(), false));
         EXPECT_EQ(header(note, "S_TRANSIT").toString(), "T");
         return note;
     }

@@ -439,7 +439,8 @@ TEST_F(ReceivingPostingTest, AnErrorOnTheThirdLineLeavesEverythingAsBefore)
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_TRANSIT = 'T' WHERE S_ID = ?", {note});
     db::exec(stk(), "UPDATE STK_MOVEMENT SET S_TRANSIT_IN = 8");
     int reversed = 0;
-    RegisteredPostingSteps().reverseTransit = [&](db::Database on, const QString &id, const QString &, const QString &) {
+    RegisteredPostingSteps().reverseTransit = [&](db::Database on, const QString &id, const QString &, const QString &,
+                                                  bool) {
         ++reversed;
         // it runs before the status changes
         EXPECT_EQ(db::scalar(on, "SELECT S_STATUS FROM STK_MLEDGER WHERE S_ID = ?", {id}).toString(), "H");

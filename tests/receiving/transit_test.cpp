@@ -58,8 +58,10 @@ protected:
 TEST_F(TransitTest, SendAndReverseMoveTheLinesQuantitiesOnce)
 {
     const QString id = noteWith({10, 5});
-    const QDateTime typedExpiry(QDate(2031, 5, 5), QTime(0, 0));
-    db::exec(stk(), "UPDATE STK_SLEDGER SET S_EXPIRED = ? WHERE S_ID = ?", {typedExpiry, id});
+    // the note's date moved after its lines were keyed (the expiry column is hidden)
+    const QDateTime noteDate(QDate(2026, 2, 3), QTime(0, 0));
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_DATE = ? WHERE S_ID = ?", {noteDate, id});
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_EXPIRED = ? WHERE S_ID = ?", {QDateTime(QDate(2026, 1, 1), QTime()), id});
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
 
     EXPECT_TRUE(RunTransit(*dm, id, TransitMove::Send, false));
@@ -69,7 +71,7 @@ TEST_F(TransitTest, SendAndReverseMoveTheLinesQuantitiesOnce)
     EXPECT_EQ(header(id, "S_TRANSIT").toString(), "T");
     EXPECT_EQ(header(id, "S_TRANSITDATE").toDate(), QDate::currentDate());
     EXPECT_EQ(lines(id, "S_TRANSIT"), (QVariantList{"T", "T"}));
-    EXPECT_EQ(lines(id, "S_EXPIRED"), (QVariantList{typedExpiry, typedExpiry}));
+    EXPECT_EQ(lines(id, "S_EXPIRED"), (QVariantList{noteDate, noteDate}));
     EXPECT_EQ(lines(id, "S_TRANSITDATE").front().toDate(), QDate::currentDate());
     EXPECT_EQ(logged(id), QStringList{"SEND TRANSIT"});
     const db::Row log = db::rows(stk(), "SELECT S_DATETIME, S_QTY, S_STORE_FROM, S_SUPPLIER, S_DOCUMENT, S_STATUS"
@@ -92,11 +94,25 @@ TEST_F(TransitTest, SendAndReverseMoveTheLinesQuantitiesOnce)
     EXPECT_DOUBLE_EQ(transit("P1-2"), 3);
     EXPECT_EQ(header(id, "S_TRANSIT").toString(), "F");
     EXPECT_EQ(lines(id, "S_TRANSIT"), (QVariantList{"F", "F"}));
-    EXPECT_EQ(lines(id, "S_EXPIRED"), (QVariantList{typedExpiry, typedExpiry}));
+    EXPECT_EQ(lines(id, "S_EXPIRED"), (QVariantList{noteDate, noteDate}));
     EXPECT_EQ(logged(id), (QStringList{"SEND TRANSIT", "REVERSE TRANSIT"}));
     EXPECT_FALSE(RunTransit(*dm, id, TransitMove::Reverse, true));
     EXPECT_EQ(logged(id).size(), 2);
     EXPECT_TRUE(env.dialogs().texts().isEmpty());
+}
+
+// Dates typed in a shown expiry column are the goods' own: a send and a
+// reverse leave them for the posting to carry into the items.
+TEST_F(TransitTest, TypedExpiryDatesSurviveSendAndReverse)
+{
+    set([](ReceivingSettings &s) { s.showExpired = true; });
+    const QString id = noteWith({10, 5});
+    const QDateTime typedExpiry(QDate(2031, 5, 5), QTime(0, 0));
+    db::exec(stk(), "UPDATE STK_SLEDGER SET S_EXPIRED = ? WHERE S_ID = ?", {typedExpiry, id});
+    for (TransitMove move : {TransitMove::Send, TransitMove::Reverse}) {
+        EXPECT_TRUE(RunTransit(*dm, id, move, true));
+        EXPECT_EQ(lines(id, "S_EXPIRED"), (QVariantList{typedExpiry, typedExpiry}));
+    }
 }
 
 TEST_F(TransitTest, RefusalsWriteNothing)
@@ -198,7 +214,7 @@ TEST_F(TransitTest, ThePostingsReversalRunsInThePostingsTransaction)
     ASSERT_TRUE(step);
     {
         db::Transaction tx(stk());
-        step(stk(), id, "H", "POSTER");
+        step(stk(), id, "H", "POSTER", false);
         EXPECT_EQ(header(id, "S_TRANSIT").toString(), "F");
         tx.rollback();
     }
@@ -211,7 +227,7 @@ TEST_F(TransitTest, ThePostingsReversalRunsInThePostingsTransaction)
         // a locked note is completed where stock is posted
         STOCK_POST = "Y";
         db::Transaction tx(stk());
-        step(stk(), id, "L", "POSTER");
+        step(stk(), id, "L", "POSTER", false);
         tx.commit();
         STOCK_POST = "";
     }

@@ -31,6 +31,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTemporaryDir>
 
 using namespace sales;
 
@@ -384,6 +386,63 @@ TEST_F(MarketplaceManagerTest, DownloadAsksTheServiceAndImportsWithTheKeyKeptOut
     EXPECT_TRUE(log.contains("download > getOrderItemsParser > failed: HTTP 500"));
     EXPECT_FALSE(log.contains("secret")) << "the key never reaches the log file";
     EXPECT_FALSE(log.contains("key%26"));
+}
+
+// A browser named by Http_GET gets each request as its parameter and saves
+// the answer in the download folder; the manager's timer counts from the
+// request's start value and closes the browser, which would otherwise stay
+// open, at 10. Without a browser there the built-in client asks (above).
+TEST_F(MarketplaceManagerTest, AnHttpGetBrowserTakesTheRequestsAndTheTimerClosesItAtTen)
+{
+    QTemporaryDir dir;
+    const QString asked = dir.filePath("asked.txt");
+    const QString answers = dir.filePath("orders.csv");
+    testsupport::WriteAnswer(answers, {testsupport::OrderLine("100", "N100", "pending")}, testsupport::OrderWidth);
+    const QString browser = dir.filePath("browser.sh");
+    {
+        QFile f(browser);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n"
+                 "echo \"$1\" >> '" + asked + "'\n"
+                 "case \"$1\" in *getOrdersParser*) cp '" + answers + "' '" + env.path("Data") +
+                 "/data_export_getOrders.csv';; esac\n"
+                 "trap 'kill $pid; echo closed >> \"" + asked + "\"; exit 0' TERM\n"
+                 "sleep 30 & pid=$!\n"
+                 "wait $pid\n"
+                 "echo ended >> '" + asked + "'\n")
+                    .toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    env.writeFile("Setup.ini", "[LAZADA]\nHTTP_GET=" + browser + "\n");
+
+    TdlgLazada &m = open();
+    EXPECT_FALSE(m.Timer1->isActive()) << "off until a request starts it";
+    ASSERT_EQ(m.Timer1->interval(), 1000);
+    m.Timer1->setInterval(5);   // the seconds of the test pass quicker
+    QStringList counted;
+    QObject::connect(m.Timer1, &QTimer::timeout, &m, [&] { counted << m.lblTimer->text(); });
+    m.BtnDownload->click();
+    ASSERT_EQ(env.dialogs().texts(), QStringList{"Download done."}) << env.dialogs().texts().join(" | ").toStdString();
+
+    // each request went to the browser, and each browser was closed by the timer
+    const QStringList lines = readFile(asked).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[0].contains("getOrdersParser.php/?UserID=shop%2B1%40example.com&ApiKEY=key%26%3Dsecret"));
+    EXPECT_EQ(lines[1], "closed");
+    EXPECT_TRUE(lines[2].contains("getOrderItemsParser.php/"));
+    EXPECT_EQ(lines[3], "closed");
+    // the orders' answer the browser saved was imported
+    EXPECT_EQ(db::scalar(stk(), "SELECT S_ORDERNUMBER FROM POS_ONLINESALES WHERE S_ID='S01-100'").toString(), "N100");
+    // from -5 to 10, then from -50 to 10; then the timer is off
+    ASSERT_EQ(counted.size(), 15 + 60);
+    EXPECT_EQ(counted.front(), "-4");
+    EXPECT_EQ(counted[14], "10");
+    EXPECT_EQ(counted[15], "-49");
+    EXPECT_EQ(counted.back(), "10");
+    EXPECT_FALSE(m.Timer1->isActive());
+    EXPECT_TRUE(m.MemoLog->toPlainText().contains("download > getOrdersParser > ")) << "the request is logged";
+    EXPECT_FALSE(m.MemoLog->toPlainText().contains("secret")) << "with its key masked";
 }
 
 TEST_F(MarketplaceManagerTest, PostingDoLeavesTheDeliveryWindowsDocumentCurrent)
