@@ -48,6 +48,11 @@ const QString StoreLockedText = QStringLiteral("Store has been locked for other 
 const QString DatePresetText = QStringLiteral("System Presetted Document Date Save To Today Date !");
 const QString RollBackSuffix = QStringLiteral("The database will be roll back.");
 const QString PostRight = QStringLiteral("POSTDC");
+namespace {
+// Back (a held document taken back from the Erased folder) and Erase
+const QString BackRight = QStringLiteral("HOLDDC");
+const QString EraseRight = QStringLiteral("CANCDC");
+} // namespace
 
 bool MayPost(bool tell)
 {
@@ -923,6 +928,12 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
 PostingResult DocumentPosting::statusChange(const QString &id, const QString &expected, const QString &target,
                                             EditState state, bool erase)
 {
+    // as with posting, the right is the status change's own, asked whatever
+    // reached it (a button, a menu entry, a batch, another window)
+    if (!CurrentSession().HasAccess(erase ? EraseRight : BackRight)) {
+        ui::showError(LevelDeniedText);
+        return PostingResult::Refused;
+    }
     if (rights::WriteRefused(m_doc.kind().letter))
         return PostingResult::Refused;
     LedgerHeader header = m_doc.Header(id);

@@ -2,6 +2,7 @@
 #include "shell/StateSnapshots.h"
 
 #include "items/ItemTools.h"
+#include "items/PriceImport.h"
 #include "items/dlg_ActivateStock.h"
 #include "items/dlg_CopyRec.h"
 #include "items/dlg_StoreReOrdN.h"
@@ -31,6 +32,7 @@ ItemCommands *itemCommands = nullptr;
 
 const QString OpeningBalanceRight = QStringLiteral("STKBAL");
 const QString PurchaseWithPurchaseRight = QStringLiteral("STKPWP");
+const QString PriceChangeRight = QStringLiteral("CHGPRI");
 
 namespace {
 
@@ -99,12 +101,13 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     // every entry runs through the rights runner with the right its command
     // declares (empty: none of its own beyond the item window's)
     const auto command = [this, &form](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key,
-                                 std::function<void()> run, const QString &right = QString()) {
+                                 std::function<void()> run, const QString &right = QString(),
+                                 const QString &refusal = QString()) {
         auto *a = new QAction(caption, &form);
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        rights::Command(a, {right}, this, std::move(run));
+        rights::Command(a, {right, false, refusal}, this, std::move(run));
         form.addAction(a);
         if (menu)
             menu->addAction(a);
@@ -143,8 +146,9 @@ ItemCommands::ItemCommands(TfrmStock &form) : QObject(&form), m_form(form)
     command(toolsMenu, "ActivateStock1", "Activate Stock", QKeySequence("Ctrl+F11"), [this] { ActivateStock1Click(); });
     command(toolsMenu, "ExcelImportDataMaintenance1", "Excel Import - Data Maintenance", QKeySequence(),
             tool("TdlgPluExcel"));
+    // the import changes prices: the right to change them, with the import's own refusal
     command(toolsMenu, "ExcelImportPriceLevel1", "Excel Import - Price Level", QKeySequence(),
-            tool(PriceImportName));
+            tool(PriceImportName), PriceChangeRight, priceimport::RightDeniedMessage);
     if (priceMenu) {
         toolsMenu->addMenu(priceMenu);
         command(priceMenu, "PricePresetting1", "Price Presetting", QKeySequence(), tool(PricePresetName));

@@ -18,6 +18,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "shell/CommandRights.h"
 #include "shell/Clock.h"
 #include "shell/FeatureRegistry.h"
 #include "shell/LookDlg.h"
@@ -432,18 +433,20 @@ void TfrmStock::buildRecordPage()
     v->addWidget(buildToolPanel());
 
     // Sub Page commands
+    // a page a right shows is opened only with that right, asked whatever
+    // reaches the entry (its shortcut too, while the page is hidden)
     const auto addCommand = [this](const QString &name, const QString &caption, const QKeySequence &key,
-                                   std::function<void()> run) {
+                                   std::function<void()> run, const QString &right = QString()) {
         auto *a = new QAction(caption, this);
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, run);
+        rights::Command(a, {right}, this, std::move(run));
         addAction(a);
     };
     addCommand("Information1", "Information", QKeySequence("Alt+1"), [this] { SubPageInformation(); });
-    addCommand("PriceLevel1", "Price Level", QKeySequence("Alt+2"), [this] { SubPagePriceLevel(); });
-    addCommand("SupplierLink1", "Supplier Link", QKeySequence("Alt+3"), [this] { SubPageSupplierLink(); });
+    addCommand("PriceLevel1", "Price Level", QKeySequence("Alt+2"), [this] { SubPagePriceLevel(); }, "STKPRI");
+    addCommand("SupplierLink1", "Supplier Link", QKeySequence("Alt+3"), [this] { SubPageSupplierLink(); }, "STKSUP");
     addCommand("StoreOrderingStatus1", "Store Ordering Status", QKeySequence("Alt+4"),
                [this] { SubPageStoreOrdering(); });
 }
@@ -665,7 +668,7 @@ QWidget *TfrmStock::buildInformationPage()
     }
     c2->addWidget(gbStockInfo);
     btnPriceLevel = ui::makeButton(page, "btnPriceLevel", "Price Level >>");
-    connect(btnPriceLevel, &QPushButton::clicked, this, [this] { btnPriceLevelClick(); });
+    rights::Command(btnPriceLevel, {"STKPRI"}, this, [this] { btnPriceLevelClick(); });
     c2->addLayout(ui::buttonRow({btnPriceLevel}));
     c2->addStretch(1);
 

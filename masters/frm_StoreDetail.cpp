@@ -10,6 +10,7 @@
 #include "platform/ui/GridLayoutText.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
+#include "shell/CommandRights.h"
 #include "shell/CopyDSRec.h"
 #include "shell/GridExport.h"
 #include "shell/Session.h"
@@ -390,10 +391,16 @@ void TfrmStoreDetail::buildDashboard()
     actFullExpand->setEnabled(false);
     actFullCollapse->setEnabled(false);
     mnuHeader->addSeparator();
-    actRevert = mnuHeader->addAction("Revert To Original", this, [this] { RevertToOriginalClick(); });
-    actLoad = mnuHeader->addAction("Load Grid Layout", this, [this] { LoadGridLayoutClick(); });
-    actSave = mnuHeader->addAction("Save Grid Layout", this, [this] { SaveGridLayoutClick(); });
-    actManager = mnuHeader->addAction("Grid Manager", this, [this] { GridManagerClick(); });
+    // the grid designer's commands need SDEGRD, asked whatever reaches them
+    const auto designer = [&](const QString &caption, std::function<void()> run) {
+        QAction *a = mnuHeader->addAction(caption);
+        rights::Command(a, {QStringLiteral("SDEGRD")}, this, std::move(run));
+        return a;
+    };
+    actRevert = designer("Revert To Original", [this] { RevertToOriginalClick(); });
+    actLoad = designer("Load Grid Layout", [this] { LoadGridLayoutClick(); });
+    actSave = designer("Save Grid Layout", [this] { SaveGridLayoutClick(); });
+    actManager = designer("Grid Manager", [this] { GridManagerClick(); });
     mnuHeader->addSeparator();
     actExport = mnuHeader->addAction("Grid Export", this, [this] { GridExportClick(); });
     connect(header, &QHeaderView::customContextMenuRequested, this,

@@ -4,6 +4,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "shell/CommandRights.h"
 #include "shell/CopyDSRec.h"
 
 #include <QGridLayout>
@@ -16,6 +17,7 @@ TfrmUserGroup *frmUserGroup = nullptr;
 
 namespace {
 const QString AppConnection = QStringLiteral("CoUserGroupMAS");
+const QString GroupAccessRight = QStringLiteral("GROUPA");
 } // namespace
 
 const MasterFileDef &UserGroupDef()
@@ -51,7 +53,7 @@ TfrmUserGroup::TfrmUserGroup() : TfrmMasterFile(UserGroupDef())
     // 1. changing groups needs CHGMAS; the administrator's group may always
     SetReadOnly(!(GroupHolds("CHGMAS") || IsAdministratorGroup()));
     // 2. the rights and price levels need GROUPA, or the administrator's group
-    pnlRights->setVisible(GroupHolds("GROUPA") || IsAdministratorGroup());
+    pnlRights->setVisible(GroupHolds(GroupAccessRight) || IsAdministratorGroup());
     // 3. open the price levels and show the record
     m_data->Open();
     RefreshRecord();
@@ -85,10 +87,12 @@ void TfrmUserGroup::buildRecordTab()
         buttons->addWidget(b);
     buttons->addStretch(1);
     recordRow->addWidget(pnlRights);
-    connect(btnSystem, &QPushButton::clicked, this, [this] { btnSystemClick(); });
-    connect(btnReporting, &QPushButton::clicked, this, [this] { btnReportingClick(); });
-    connect(btnPos, &QPushButton::clicked, this, [this] { btnPosClick(); });
-    connect(btnPriceLevel, &QPushButton::clicked, this, [this] { btnPriceLevelClick(); });
+    // the rights and price-level editors need GROUPA (the administrator's
+    // group passes), asked when they are clicked, shown or not
+    rights::Command(btnSystem, {GroupAccessRight}, this, [this] { btnSystemClick(); });
+    rights::Command(btnReporting, {GroupAccessRight}, this, [this] { btnReportingClick(); });
+    rights::Command(btnPos, {GroupAccessRight}, this, [this] { btnPosClick(); });
+    rights::Command(btnPriceLevel, {GroupAccessRight}, this, [this] { btnPriceLevelClick(); });
 }
 
 void TfrmUserGroup::RefreshRecord()

@@ -19,6 +19,7 @@ namespace {
 constexpr const char *RightProperty = "commandRight";
 constexpr const char *WritesProperty = "commandWrites";
 constexpr const char *OwnerProperty = "commandOwner";
+constexpr const char *RefusalProperty = "commandRefusal";
 
 QHash<QString, ReadOnlyRight> &readOnlyRights()
 {
@@ -30,7 +31,7 @@ const bool readOnlySnapshot = AddRegistrySnapshot(&readOnlyRights);
 // The one run of a declared command.
 void run(const CommandRight &right, const QString &owner, const std::function<void()> &handler)
 {
-    if (!Allowed(right.code))
+    if (!Allowed(right.code, right.refusal))
         return;
     if (right.writes && WriteRefused(owner))
         return;
@@ -45,6 +46,7 @@ void Declare(QObject *command, const CommandRight &right)
         return;
     command->setProperty(RightProperty, right.code);
     command->setProperty(WritesProperty, right.writes);
+    command->setProperty(RefusalProperty, right.refusal);
 }
 
 std::optional<CommandRight> Declared(const QObject *command)
@@ -54,15 +56,24 @@ std::optional<CommandRight> Declared(const QObject *command)
     const QVariant code = command->property(RightProperty);
     if (!code.isValid())
         return std::nullopt;
-    return CommandRight{code.toString(), command->property(WritesProperty).toBool()};
+    return CommandRight{code.toString(), command->property(WritesProperty).toBool(),
+                        command->property(RefusalProperty).toString()};
 }
 
-bool Allowed(const QString &code)
+bool Allowed(const QString &code, const QString &refusal)
 {
     if (code.isEmpty() || CurrentSession().HasAccess(code))
         return true;
-    ui::showInfo(LevelDeniedText);
+    if (refusal.isEmpty())
+        ui::showInfo(LevelDeniedText);
+    else
+        ui::showError(refusal);
     return false;
+}
+
+QString RefusalOf(const CommandRight &right)
+{
+    return right.refusal.isEmpty() ? LevelDeniedText : right.refusal;
 }
 
 void Command(QAction *action, const CommandRight &right, QObject *context, std::function<void()> handler,

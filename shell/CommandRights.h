@@ -30,6 +30,9 @@ namespace rights {
 struct CommandRight {
     QString code;
     bool writes = false;
+    // what a user without the right is told, where the command has a
+    // refusal of its own; empty: LevelDeniedText
+    QString refusal = {};
 };
 
 // Declares `right` on the command; a second declaration replaces the first.
@@ -39,9 +42,11 @@ std::optional<CommandRight> Declared(const QObject *command);
 
 // The test every declared command runs when it runs: true when the session's
 // group holds `code` (an empty code always passes); otherwise the refusal
-// "Access Denied !\r\nUser was not allow to entry this section (LEVEL)." is
-// shown and false returned.
-bool Allowed(const QString &code);
+// (`refusal`, or when empty "Access Denied !\r\nUser was not allow to entry
+// this section (LEVEL).") is shown and false returned.
+bool Allowed(const QString &code, const QString &refusal = QString());
+// What a user lacking the command's right is told.
+QString RefusalOf(const CommandRight &right);
 
 // Declares the right and connects the command to `run`, which runs only when
 // Allowed(right.code) holds, and for a writing command only when the window

@@ -180,6 +180,53 @@ db::Field *Engine::fieldFor(const Element &e, db::Dataset &ds)
     return f;
 }
 
+Element *Engine::element(const QString &name)
+{
+    const QString key = name.toCaseFolded();
+    // the element at a place, when the place is still in the template and
+    // still holds an element of the name
+    const auto at = [&](const ElementPlace &p) -> Element * {
+        if (p.report >= int(tpl.subReports.size()))
+            return nullptr;
+        std::vector<Band> &bands = p.report < 0 ? tpl.bands : tpl.subReports[size_t(p.report)].bands;
+        if (p.band >= bands.size() || p.element >= bands[p.band].elements.size())
+            return nullptr;
+        Element &e = bands[p.band].elements[p.element];
+        return e.name.compare(name, Qt::CaseInsensitive) == 0 ? &e : nullptr;
+    };
+    const auto index = [&] {
+        m_elements.clear();
+        const auto add = [&](int report, const std::vector<Band> &bands) {
+            for (size_t b = 0; b < bands.size(); ++b)
+                for (size_t i = 0; i < bands[b].elements.size(); ++i) {
+                    const QString folded = bands[b].elements[i].name.toCaseFolded();
+                    if (!m_elements.contains(folded))
+                        m_elements.insert(folded, {report, b, i});
+                }
+        };
+        add(-1, tpl.bands);
+        for (size_t r = 0; r < tpl.subReports.size(); ++r)
+            add(int(r), tpl.subReports[r].bands);
+        m_elementsIndexed = true;
+    };
+    bool fresh = false;
+    if (!m_elementsIndexed) {
+        index();
+        fresh = true;
+    }
+    for (;;) {
+        if (const auto it = m_elements.constFind(key); it != m_elements.constEnd())
+            if (Element *e = at(*it))
+                return e;
+        // not found, or found where it no longer is: a template changed since
+        // the index was made is indexed again before the name is called absent
+        if (fresh)
+            return nullptr;
+        index();
+        fresh = true;
+    }
+}
+
 QString Engine::fieldText(const Element &e, db::Dataset &ds, int row)
 {
     db::Field *f = fieldFor(e, ds);

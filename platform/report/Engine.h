@@ -70,6 +70,15 @@ public:
     // Text of a field for an element at a row of its dataset.
     QString fieldText(const Element &e, db::Dataset &ds, int row);
 
+    // The template's element of a name (any case; the main bands first, then
+    // each detail report's in order, the first of a name), nullptr when none:
+    // found through an index of the names rather than a walk over every
+    // element, so that a caller setting each of a large template's elements
+    // is not slowed by the square of their number. The index is made on
+    // first use and made again when the template changed under it.
+    Element *element(const QString &name);
+    void forgetElements() { m_elementsIndexed = false; }
+
 private:
     struct Flow;
     void layoutPass(int knownPageCount);
@@ -87,6 +96,13 @@ private:
     // sub-report's first use in a layout, so that each master row finds its
     // detail rows at once instead of walking the whole detail dataset.
     QHash<const SubReport *, QHash<QString, std::vector<int>>> m_linkIndex;
+    // where each element name (case-folded) is: report -1 for the main bands
+    struct ElementPlace {
+        int report = -1;
+        size_t band = 0, element = 0;
+    };
+    QHash<QString, ElementPlace> m_elements;
+    bool m_elementsIndexed = false;
     std::vector<std::pair<Font, QFont>> m_paintFonts;
     double m_paintFontsDpi = 0;
 };

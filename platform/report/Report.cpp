@@ -67,6 +67,7 @@ Engine &Report::engine()
 Template &Report::templ()
 {
     m_engine->invalidate();
+    m_engine->forgetElements();
     return m_engine->tpl;
 }
 
@@ -78,7 +79,7 @@ void Report::addDetail(const QString &name, db::Dataset *dataset)
 
 bool Report::setLabel(const QString &name, const QString &text)
 {
-    Element *e = m_engine->tpl.findElement(name);
+    Element *e = m_engine->element(name);
     if (!e)
         return false;
     e->text = text;
@@ -88,7 +89,7 @@ bool Report::setLabel(const QString &name, const QString &text)
 
 bool Report::setVisible(const QString &name, bool visible)
 {
-    Element *e = m_engine->tpl.findElement(name);
+    Element *e = m_engine->element(name);
     if (!e)
         return false;
     e->visible = visible;
@@ -98,7 +99,7 @@ bool Report::setVisible(const QString &name, bool visible)
 
 bool Report::setDisplayFormat(const QString &name, const QString &format)
 {
-    Element *e = m_engine->tpl.findElement(name);
+    Element *e = m_engine->element(name);
     if (!e)
         return false;
     e->format = format;
@@ -108,7 +109,7 @@ bool Report::setDisplayFormat(const QString &name, const QString &format)
 
 bool Report::setHeight(const QString &name, double mm)
 {
-    Element *e = m_engine->tpl.findElement(name);
+    Element *e = m_engine->element(name);
     if (!e)
         return false;
     e->height = std::max(0.0, mm);

@@ -650,6 +650,10 @@ QStringList fieldsUsed(const Template &tpl, const QString &dataset)
             out << name;
     };
     const auto isIt = [&](const QString &name) { return name.compare(dataset, Qt::CaseInsensitive) == 0; };
+    // the detail reports of each name, in order (a name given twice prints both's links)
+    QHash<QString, std::vector<const SubReport *>> reports;
+    for (const SubReport &sr : tpl.subReports)
+        reports[sr.name.toCaseFolded()].push_back(&sr);
     // bandDataset: the dataset an element without a dataset of its own reads
     const auto addBands = [&](const std::vector<Band> &bands, const QString &bandDataset) {
         for (const Band &b : bands) {
@@ -664,13 +668,12 @@ QStringList fieldsUsed(const Template &tpl, const QString &dataset)
                     add(e.field);
                 if (e.kind != ElementKind::SubReport)
                     continue;
-                for (const SubReport &sr : tpl.subReports)
-                    if (sr.name.compare(e.subReport, Qt::CaseInsensitive) == 0) {
-                        if (isIt(bandDataset))
-                            add(sr.masterField);
-                        if (isIt(sr.dataset))
-                            add(sr.detailField);
-                    }
+                for (const SubReport *sr : reports.value(e.subReport.toCaseFolded())) {
+                    if (isIt(bandDataset))
+                        add(sr->masterField);
+                    if (isIt(sr->dataset))
+                        add(sr->detailField);
+                }
             }
         }
     };

@@ -1,10 +1,12 @@
 // Every right of the access catalogue, tested where its commands run.
 //
-// A walk opens every window the main window's commands open and reads what
-// each of its commands (actions, whatever menu, tool bar or shortcut reaches
-// them, and buttons, the record navigators' among them) declares: its own
-// right, or the right of the window its command opened. A command that
-// declares nothing fails by name.
+// A walk opens every window and modal dialog the main window's commands open
+// (a dialog walked while its own loop runs) and reads what each of its
+// commands (actions, whatever menu, tool bar or shortcut reaches them, and
+// buttons, the record navigators' among them) declares: its own right, or
+// the right of the window its command opened. A command that declares
+// nothing fails by name, and so does a dialog the walk could not open unless
+// it is listed with its reason.
 //
 // Then, for every right, a clerk holding every other right of the catalogue:
 // - a right that opens a window: the main window's command refuses, and
@@ -37,6 +39,8 @@
 #include <QRadioButton>
 #include <QKeySequence>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
 #include <map>
 
 namespace {
@@ -51,32 +55,43 @@ constexpr int Shards = 4;
 const std::map<QString, const char *> &AskedInPlace()
 {
     static const std::map<QString, const char *> rights{
-        {"SDESIG", "the report dialog asks it when the designer is chosen"},
-        {"SDEGRD", "the grid designer of the store detail asks it"},
-        {"STOREG", "the store window's re-order group page"},
-        {"STORRE", "the store detail's rental page"},
-        {"SJOBEP", "the store expenses' job page"},
-        {"SSETEP", "the store expenses' settings page"},
-        {"STORRO", "the store detail opens read-only with it"},
-        {"GROUPA", "the user-group window's access editor asks it"},
-        {"STKINF", "the item window's information page"},
-        {"STKPRI", "the item window's price-level page and its entry"},
-        {"STKSUP", "the item window's supplier page"},
-        {"DELCPL", "the stock-change dialog's log deletion"},
-        {"CHGPRI", "the item windows' price boxes and the price import"},
-        {"CHGMAS", "every master window's save (the master-file pattern)"},
-        {"DELMAS", "every master window's delete (the master-file pattern)"},
-        {"NOTMEM", "the point-change window's member search"},
-        {"NOTDEB", "the point-change window's debtor search"},
-        {"RVTSIT", "the receiving's reverse transit"},
-        {"INVCST", "the purchase order's and the receiving's cost columns"},
-        {"PRUNPS", "the print refusal of every document kind"},
-        {"PRDELY", "the delivery's print refusal"},
+        {"SDESIG", "the report dialog's designer buttons: the dialog is opened by the windows' print commands, not"
+                   " by the main window's, so the walk does not reach it"},
+        {"DELCPL", "the stock-change dialog's log deletion: the dialog is opened by the item window, not by the"
+                   " main window's commands, so the walk does not reach it"},
+        {"STKINF", "the item window's information page, shown or hidden: its buttons are the page's and the"
+                   " price-level button there needs STKPRI of its own (a command declares one right)"},
+        {"STOREG", "the store window's re-order group panel, shown or hidden: no command"},
+        {"STORRE", "the store detail's rental page and dashboard columns, shown or hidden: no command"},
+        {"SJOBEP", "the store expenses' job page, kept or removed: no command"},
+        {"SSETEP", "the store expenses' settings page, kept or removed: no command"},
+        {"STORRO", "the store detail's datasets are opened read-only with it: every writing path meets them"},
+        {"CHGMAS", "a master window's table is opened read-only without it (the master-file pattern): every"
+                   " writing path meets it"},
+        {"DELMAS", "a master window's table asks it before any delete (the master-file pattern), whatever"
+                   " command or key deletes"},
+        {"NOTMEM", "the starting value of the point-change window's member search choice: refuses nothing"},
+        {"NOTDEB", "the starting value of the point-change window's debtor search choice: refuses nothing"},
+        {"RVTSIT", "the receiving's transit command reverses a transit only with it; the command itself runs"
+                   " without it"},
+        {"INVCST", "the purchase order's and the receiving's cost columns are read-only without it: a column, not a"
+                   " command"},
+        {"PRUNPS", "every kind's print refuses an unposted document without it, a posted one prints: no right of"
+                   " the command's own"},
+        {"PRDELY", "the delivery's print, as PRUNPS"},
         {"PRBILL", "the internal billing program's print"},
         {"TERMIN", "the terminal window (not in this program's menus)"},
         {"SURVEY", "the survey window (not in this program's menus)"},
     };
     return rights;
+}
+
+// The modal dialogs of the main window's commands that the walk cannot
+// open, each with the reason. This list may only shrink.
+const std::map<QString, const char *> &DialogsNotWalked()
+{
+    static const std::map<QString, const char *> dialogs{};
+    return dialogs;
 }
 
 // The catalogue's pages whose rights other programs ask.
@@ -238,7 +253,7 @@ protected:
     struct Walk {
         std::map<QString, bool> faces;   // "window / command" -> offered to a user with every right
         std::map<QString, QString> owns; // "window / command" -> its own declared right
-        int windows = 0, commands = 0;
+        int windows = 0, dialogs = 0, notWalked = 0, commands = 0;
         std::map<QString, std::vector<const FeatureCommand *>> windowsDeclaring;   // right -> windows
         QStringList undeclared;
     };
@@ -246,32 +261,70 @@ protected:
     {
         holdOnly(everyRightBut(QString()));
         Walk out;
-        for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
-            QPointer<QWidget> w = window->RunCommand(c->handler);
-            if (!w) {
+        for (const FeatureCommand *c : windowCommands(WindowsOf::Every)) {
+            const auto unreached = DialogsNotWalked().find(c->className);
+            const bool met = visit(*c, [&](QWidget &w) {
+                ++(isDialog(*c) ? out.dialogs : out.windows);
+                std::set<QString> declared;
+                for (const Command &command : commandsOf(w)) {
+                    ++out.commands;
+                    const auto right = declaredFor(command.object);
+                    if (!right)
+                        out.undeclared << QString(c->className) + " / " + command.label;
+                    else if (const QString own = ownRight(command.object); !own.isEmpty())
+                        declared.insert(own);
+                }
+                for (const QString &right : declared)
+                    out.windowsDeclaring[right].push_back(c);
+                for (const auto &[label, shown] : facesOf(w, c->className))
+                    out.faces[label] = shown;
+                for (const Command &command : commandsOf(w))
+                    out.owns[QString(c->className) + " / " + command.label] = ownRight(command.object);
+            });
+            if (met && unreached != DialogsNotWalked().end())
+                out.undeclared << QString(c->className) + ": walked, but listed as not reached (" + unreached->second + ")";
+            else if (!met && unreached == DialogsNotWalked().end())
                 out.undeclared << QString(c->className) + ": did not open (" + env.dialogs().texts().join(" | ") + ")";
-                closeAll();
-                continue;
-            }
-            ++out.windows;
-            std::set<QString> declared;
-            for (const Command &command : commandsOf(*w)) {
-                ++out.commands;
-                const auto right = declaredFor(command.object);
-                if (!right)
-                    out.undeclared << QString(c->className) + " / " + command.label;
-                else if (const QString own = ownRight(command.object); !own.isEmpty())
-                    declared.insert(own);
-            }
-            for (const QString &right : declared)
-                out.windowsDeclaring[right].push_back(c);
-            for (const auto &[label, shown] : facesOf(*w, c->className))
-                out.faces[label] = shown;
-            for (const Command &command : commandsOf(*w))
-                out.owns[QString(c->className) + " / " + command.label] = ownRight(command.object);
-            closeAll();
+            else if (!met)
+                ++out.notWalked;
         }
         return out;
+    }
+
+    // Opens the command's window as the main window does and runs `run` on
+    // it, then closes it; a modal dialog is given to `run` while its own
+    // loop runs (the main window's command is waiting on it) and rejected
+    // after. Whether the window or dialog opened.
+    bool visit(const FeatureCommand &c, const std::function<void(QWidget &)> &run)
+    {
+        if (!isDialog(c)) {
+            QPointer<QWidget> w = window->RunCommand(c.handler);
+            const bool opened = w;
+            if (w)
+                run(*w);
+            closeAll();
+            return opened;
+        }
+        bool met = false;
+        QTimer hook;
+        QObject::connect(&hook, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || met)
+                return;
+            met = true;
+            hook.stop();
+            QPointer<QDialog> d = dialog;
+            // the agreeing user drives the dialogs its commands open, not this one
+            d->setProperty(testsupport::WalkedDialogProperty, true);
+            run(*d);
+            if (d)
+                d->reject();
+        });
+        hook.start(20);
+        window->RunCommand(c.handler);
+        hook.stop();
+        closeAll();
+        return met;
     }
 
     // The clerk lacking `right` opens the window and fires each command
@@ -280,46 +333,48 @@ protected:
     int fireDeclaring(const QString &right, const FeatureCommand &c, QStringList &faults)
     {
         AgreeingDialogs answers(&env.dialogs());
-        QPointer<QWidget> w = window->RunCommand(c.handler);
-        if (!w) {
-            faults << right + ": " + c.className + " did not open";
-            return 0;
-        }
-        prepare(*w);
         int fired = 0;
-        for (const Command &command : commandsOf(*w)) {
-            if (!w)
-                break;
-            if (!command.object || ownRight(command.object) != right)
-                continue;
-            // a disabled action or button is fired by no path (Qt refuses its
-            // trigger, click and shortcut alike): nothing to refuse
-            // a command its face disables (for this user, or for the document
-            // shown) is enabled as a path around the face would reach it: the
-            // refusal must be the command's own
-            auto *widget = qobject_cast<QWidget *>(command.object.data());
-            auto *action = qobject_cast<QAction *>(command.object.data());
-            if (widget && !widget->isEnabled())
-                widget->setEnabled(true);
-            if (action && !action->isEnabled())
-                action->setEnabled(true);
-            if ((widget && !widget->isEnabled()) || (action && !action->isEnabled())) {
-                metDisabled << right + ": " + c.className + " / " + command.label;
-                continue;
+        const bool opened = visit(c, [&](QWidget &opened) {
+            QPointer<QWidget> w = &opened;
+            prepare(*w);
+            for (const Command &command : commandsOf(*w)) {
+                if (!w)
+                    break;
+                if (!command.object || ownRight(command.object) != right)
+                    continue;
+                // a disabled action or button is fired by no path (Qt refuses its
+                // trigger, click and shortcut alike): nothing to refuse
+                // a command its face disables (for this user, or for the document
+                // shown) is enabled as a path around the face would reach it: the
+                // refusal must be the command's own
+                auto *widget = qobject_cast<QWidget *>(command.object.data());
+                auto *action = qobject_cast<QAction *>(command.object.data());
+                if (widget && !widget->isEnabled())
+                    widget->setEnabled(true);
+                if (action && !action->isEnabled())
+                    action->setEnabled(true);
+                if ((widget && !widget->isEnabled()) || (action && !action->isEnabled())) {
+                    metDisabled << right + ": " + c.className + " / " + command.label;
+                    continue;
+                }
+                const QString refusal = rights::RefusalOf(*rights::Declared(command.object));
+                const QMap<QString, qint64> before = writes();
+                answers.shown.clear();
+                runCommand([&] { fireEveryPath(*w, command.object); return true; },
+                           c.className + QString(" / ") + command.label, faults);
+                ++fired;
+                const QStringList moved = testsupport::WritesBetween(before, writes());
+                if (!moved.isEmpty())
+                    faults << right + ": " + c.className + " / " + command.label + " wrote " + moved.join(", ");
+                if (!answers.shown.contains(refusal))
+                    faults << right + ": " + c.className + " / " + command.label + " was not refused with \"" +
+                                  refusal + "\" (shown: " + answers.shown.join(" | ") + ")";
+                if (w)
+                    closeOthers(*w);
             }
-            const QMap<QString, qint64> before = writes();
-            answers.shown.clear();
-            runCommand([&] { fireEveryPath(*w, command.object); return true; }, c.className + QString(" / ") + command.label, faults);
-            ++fired;
-            const QStringList moved = testsupport::WritesBetween(before, writes());
-            if (!moved.isEmpty())
-                faults << right + ": " + c.className + " / " + command.label + " wrote " + moved.join(", ");
-            if (!answers.shown.contains(LevelDeniedText))
-                faults << right + ": " + c.className + " / " + command.label + " was not refused (shown: " +
-                              answers.shown.join(" | ") + ")";
-            closeOthers(*w);
-        }
-        closeAll();
+        });
+        if (!opened)
+            faults << right + ": " + c.className + " did not open";
         return fired;
     }
     void closeOthers(QWidget &w)
@@ -395,13 +450,11 @@ TEST_P(CommandRightsTest, EveryRightIsAskedWhereItsCommandsRun)
                 // the right never asks)
                 // (each window opened with every right just before, so that
                 // only the right tells the two faces apart)
-                for (const FeatureCommand *c : windowCommands(WindowsOf::Children)) {
+                for (const FeatureCommand *c : windowCommands(WindowsOf::Every)) {
                     std::map<QString, bool> faces[2];
                     for (int lacking = 0; lacking < 2; ++lacking) {
                         holdOnly(everyRightBut(lacking ? right : QString()));
-                        if (QPointer<QWidget> w = window->RunCommand(c->handler))
-                            faces[lacking] = facesOf(*w, c->className);
-                        closeAll();
+                        visit(*c, [&](QWidget &w) { faces[lacking] = facesOf(w, c->className); });
                     }
                     for (const auto &[label, shown] : faces[1])
                         if (!shown && faces[0].count(label) && faces[0].at(label) && found.owns.count(label) &&
@@ -471,7 +524,8 @@ TEST_P(CommandRightsTest, EveryRightIsAskedWhereItsCommandsRun)
     std::cout << "shard " << shard << ": " << rights << " rights (" << gated << " open a window, " << declared
               << " declared by commands, " << readOnly << " read-only, " << elsewhere
               << " asked elsewhere), " << fired << " commands fired; walk: " << found.windows << " windows, "
-              << found.commands << " commands; met disabled: " << metDisabled.join(", ").toStdString() << std::endl;
+              << found.dialogs << " dialogs (" << found.notWalked << " listed as not reached), " << found.commands
+              << " commands; met disabled: " << metDisabled.join(", ").toStdString() << std::endl;
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 

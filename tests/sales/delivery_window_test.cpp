@@ -857,6 +857,7 @@ TEST_F(DeliveryWindowTest, AReturnedLineReservesNothingWhateverGivesItBack)
     EXPECT_DOUBLE_EQ(commitOut("P2-00"), p2) << "the delete gave back what the return never reserved";
     documents::PostingSettings quiet = documents::PostingSettings::FromProgram();
     quiet.confirm = false;
+    grant({"CANCDC"});   // the erase asks its right of the clerk
     ASSERT_EQ(documents::DocumentPosting(dm, quiet).Erase(id), documents::PostingResult::Done)
         << env.dialogs().texts().join(" | ").toStdString();
     EXPECT_DOUBLE_EQ(commitOut("P1-00"), p1);

@@ -50,6 +50,10 @@ private:
     ui::Dialogs *m_previous;
 };
 
+// A dialog a test walks itself while its commands run carries this property
+// (true): the driver below leaves it alone.
+inline constexpr const char *WalkedDialogProperty = "walkedDialog";
+
 // Accepts the modal dialog in front with its OK (or default) button; one
 // that stays is rejected, then closed. A file dialog is rejected at once,
 // a pop-up menu closed.
@@ -75,7 +79,7 @@ private:
             return;
         }
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
+        if (!modal || modal->property(WalkedDialogProperty).toBool())
             return;
         const int tries = ++m_tries[modal];
         if (tries == 1)

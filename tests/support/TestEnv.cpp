@@ -95,10 +95,11 @@ TestEnv::TestEnv(bool withDatabases) : m_withDatabases(withDatabases)
     if (!m_dir->isValid())
         throw std::runtime_error("cannot create a temporary program folder");
     m_dialogs = std::make_unique<ui::ScriptedDialogs>();
-    // the session every test starts in: nobody named, holding only the right
-    // to post documents (the posting asks it of the session); a test of
-    // rights logs in as the user it needs
-    BeginSession(TSession(QString(), QString(), {QStringLiteral("POSTDC")}));
+    // the session every test starts in: nobody named, holding only the
+    // rights the posting engine asks of the session (post, back, erase); a
+    // test of rights logs in as the user it needs
+    BeginSession(TSession(QString(), QString(),
+                          {QStringLiteral("POSTDC"), QStringLiteral("HOLDDC"), QStringLiteral("CANCDC")}));
     db::AliasTable::instance().setFile(QString());
     db::AliasTable::instance().clear();
     if (!withDatabases)

@@ -862,4 +862,59 @@ TEST_F(RenderTest, WideListingsTurnToLandscapeAndFitThePage)
         << text.toStdString();
 }
 
+// The setters find an element by its name in any case, in the main bands
+// or a detail report's, the first of a name; and still find the right one
+// after the working template changed under them (elements inserted before
+// it, a band and a detail report added, one renamed).
+TEST(ElementLookUp, FindsByNameWhereverTheTemplateMovedIt)
+{
+    Template tpl;
+    tpl.bands.push_back(Band{BandKind::Title, 10, {}, true, {label("ppTitle", "T", 0, 0), label("ppDup", "main", 0, 5)}});
+    SubReport lines;
+    lines.name = "Lines";
+    lines.dataset = "LINES";
+    lines.bands.push_back(Band{BandKind::Detail, 5, {}, true, {label("ppLineQty", "Q", 0, 0), label("ppDup", "sub", 0, 0)}});
+    tpl.subReports.push_back(lines);
+    Report r(tpl, nullptr);
+
+    const auto text = [&](const QString &name) {
+        const Element *e = r.templ().findElement(name);
+        return e ? e->text : QStringLiteral("(none)");
+    };
+    struct Case {
+        const char *name;
+        bool found;
+    };
+    for (const Case c : {Case{"pptitle", true}, Case{"PPLINEQTY", true}, Case{"ppMissing", false}})
+        EXPECT_EQ(r.setLabel(c.name, "set"), c.found) << c.name;
+    EXPECT_EQ(text("ppTitle"), "set");
+    EXPECT_EQ(text("ppLineQty"), "set");
+    ASSERT_TRUE(r.setLabel("ppDup", "first"));
+    EXPECT_EQ(r.templ().bands[0].elements[1].text, "first") << "the main bands' element of a name comes first";
+    EXPECT_EQ(r.templ().subReports[0].bands[0].elements[1].text, "sub");
+
+    // the template changes under the setters, held by a caller after they
+    // last looked
+    Template &t = r.templ();
+    ASSERT_TRUE(r.setLabel("ppTitle", "before"));
+    t.bands[0].elements.insert(t.bands[0].elements.begin(), label("ppNew", "N", 0, 0));
+    t.bands.insert(t.bands.begin(), Band{BandKind::PageHeader, 5, {}, true, {label("ppHead", "H", 0, 0)}});
+    SubReport more;
+    more.name = "More";
+    more.dataset = "MORE";
+    more.bands.push_back(Band{BandKind::Detail, 5, {}, true, {label("ppMore", "M", 0, 0)}});
+    t.subReports.insert(t.subReports.begin(), more);
+    ASSERT_TRUE(r.setLabel("ppTitle", "again"));
+    EXPECT_EQ(t.bands[1].elements[1].text, "again");
+    ASSERT_TRUE(r.setLabel("ppLineQty", "again"));
+    EXPECT_EQ(t.subReports[1].bands[0].elements[0].text, "again");
+    for (const char *added : {"ppNew", "ppHead", "ppMore"})
+        EXPECT_TRUE(r.setVisible(added, false)) << added;
+    EXPECT_FALSE(t.findElement("ppMore")->visible);
+    t.bands[1].elements[1].name = "ppRenamed";
+    EXPECT_FALSE(r.setLabel("ppTitle", "gone"));
+    EXPECT_TRUE(r.setLabel("pprenamed", "renamed"));
+    EXPECT_EQ(t.bands[1].elements[1].text, "renamed");
+}
+
 } // namespace
