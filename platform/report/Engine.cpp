@@ -235,7 +235,8 @@ void Engine::output(const PageSink &sink, int fromPage, int toPage, int knownCou
             return true;
         return sink(page, index) && (toPage <= 0 || index + 1 < toPage);
     };
-    layoutPass({count, count, false, &ranged});
+    if (layoutPass({count, count, false, &ranged}) == count)
+        m_counted = count;   // all laid out: pageCount() needs no layout of its own
 }
 
 // ---- fields ---------------------------------------------------------------------
