@@ -250,12 +250,16 @@ void BM_GroupedPriceListingPeak(benchmark::State &state)
         report::Report r(tpl, &data.qryStkPriceR);
         r.setCachePages(state.range(1) != 0);
         r.setLabel("ppLblName", "Kivo Stores");
+        r.setLabel("ppVSort", "Sku Code");
         const StockListingDef &def = StockListingDefOf(QLatin1String("TdlgStockPriceR"));
         for (const auto &[names, picture] : {std::pair{&def.qty, QTY_PICTURE}, std::pair{&def.cos, COS_PICTURE},
                                              std::pair{&def.amt, AMT_PICTURE}, std::pair{&def.rat, RAT_PICTURE}})
             for (const QString &e : *names)
                 r.setDisplayFormat(e, picture);
-        const QString pdf = dir.path() + "/listing.pdf";
+        // DRAVLIN_LISTING_PDF_DIR keeps the PDFs there, named after the case
+        const QString keep = qEnvironmentVariable("DRAVLIN_LISTING_PDF_DIR");
+        const QString pdf = keep.isEmpty() ? dir.path() + "/listing.pdf"
+                                           : QStringLiteral("%1/Grouped %2-%3.pdf").arg(keep).arg(way).arg(state.range(1));
         if (way == 0) {
             r.renderPdf(pdf);
         } else if (way == 1) {
