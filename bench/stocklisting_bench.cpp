@@ -29,6 +29,7 @@
 #include "items/dm_Stock.h"
 #include "platform/db/Query.h"
 #include "platform/db/StatementLog.h"
+#include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "pricetools/StockFilterData.h"
 #include "pricetools/dlg_StockDoc.h"
@@ -37,6 +38,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -84,15 +87,21 @@ TdmStock &module()
     return *dm;
 }
 
-double peakMemoryMb()
+// A figure of /proc/self/status in MB: VmHWM the peak, VmRSS the present.
+double statusMb(const char *key)
 {
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+double peakMemoryMb()
+{
+    return statusMb("VmHWM:");
 }
 
 // Starts the peak memory anew, so that each benchmark of one process
@@ -209,6 +218,82 @@ void BM_StockListingGroupedPrice(benchmark::State &state)
     state.counters["peak_MB"] = peakMemoryMb();
 }
 BENCHMARK(BM_StockListingGroupedPrice)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The peak memory of the grouped price listing on each way it reaches the
+// user: /0/x written to a PDF file (the preview's export), /1/x printed (a
+// printer set to a PDF file, as the print dialog leaves it without a
+// printer), /2/x previewed (its first page shown, then its last). x: the
+// pages kept for every output of the report (1) or laid out anew for each
+// (0, the program's default setting). Each in a fresh process at the full
+// size for its own peak:
+//   DRAVLIN_LISTING_ITEMS=100000 build/bench/stocklisting_bench
+//     --benchmark_filter='BM_GroupedPriceListingPeak/2/0$'
+void BM_GroupedPriceListingPeak(benchmark::State &state)
+{
+    const int way = int(state.range(0));
+    TdmStock &dm = module();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    // the process before the listing: the catalogue made, the engine's caches
+    state.counters["before_MB"] = statusMb("VmRSS:");
+    StockFilterData data(dm.CoStockDB, dm.CoStockStkDB, dm.CoStockSysDB);
+    data.PreparePriceGroup(PriceGrouping::Brand, false, FilterRanges());
+    const report::Template tpl = report::loadTemplate(reportsDir() + "Stock With Price Group.rtm");
+    data.NarrowPriceGroup(report::fieldsUsed(tpl));
+    data.qryStkPriceR.recordCount();   // the rows read: what follows is the report's own
+    QTemporaryDir dir;
+    resetPeakMemory();
+    // with the listing's rows read
+    const double startMb = peakMemoryMb();
+    for (auto _ : state) {
+        report::Report r(tpl, &data.qryStkPriceR);
+        r.setCachePages(state.range(1) != 0);
+        r.setLabel("ppLblName", "Kivo Stores");
+        r.setLabel("ppVSort", "Sku Code");
+        const StockListingDef &def = StockListingDefOf(QLatin1String("TdlgStockPriceR"));
+        for (const auto &[names, picture] : {std::pair{&def.qty, QTY_PICTURE}, std::pair{&def.cos, COS_PICTURE},
+                                             std::pair{&def.amt, AMT_PICTURE}, std::pair{&def.rat, RAT_PICTURE}})
+            for (const QString &e : *names)
+                r.setDisplayFormat(e, picture);
+        // DRAVLIN_LISTING_PDF_DIR keeps the PDFs there, named after the case
+        const QString keep = qEnvironmentVariable("DRAVLIN_LISTING_PDF_DIR");
+        const QString pdf = keep.isEmpty() ? dir.path() + "/listing.pdf"
+                                           : QStringLiteral("%1/Grouped %2-%3.pdf").arg(keep).arg(way).arg(state.range(1));
+        if (way == 0) {
+            r.renderPdf(pdf);
+        } else if (way == 1) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            if (!r.print(printer)) {
+                state.SkipWithError("printing failed");
+                return;
+            }
+        } else {
+            report::PreviewWindow w(r);
+            w.show();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(w.grabPage(800));
+            w.last();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(w.grabPage(800));
+            state.counters["shown_page"] = w.page() + 1;
+        }
+        state.counters["pages"] = r.pageCount();
+        if (way < 2)
+            state.counters["pdf_MB"] = QFileInfo(pdf).size() / 1048576.0;
+    }
+    if (state.counters["pages"] < 2)
+        state.SkipWithError("the listing printed fewer than two pages");
+    state.counters["rows"] = data.qryStkPriceR.recordCount();
+    state.counters["start_MB"] = startMb;
+    state.counters["peak_MB"] = peakMemoryMb();
+}
+BENCHMARK(BM_GroupedPriceListingPeak)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The engine's own rate: a plain listing of the same number of rows and
 // printed columns, read from one table with nothing computed. "Stock" is

@@ -8,6 +8,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Field.h"
 #include "platform/report/Barcode.h"
+#include "platform/report/PageStore.h"
 
 #include <QFile>
 #include <QHash>
@@ -114,44 +115,128 @@ QSizeF Engine::paperMm() const
     return QSizeF(tpl.pageWidth() + p.marginLeft + p.marginRight, tpl.pageHeight() + p.marginTop + p.marginBottom);
 }
 
-const std::vector<LaidPage> &Engine::outputPages()
+Engine::~Engine() = default;
+
+void Engine::invalidate()
 {
-    if (!cachePages)
-        invalidate();
-    return pages();
+    // a band handler's change during a layout belongs to that layout
+    if (m_layingOut)
+        return;
+    m_kept.reset();
+    m_counted = -1;
+    m_readIndex = -1;
+    m_read = LaidPage();
 }
 
-const std::vector<LaidPage> &Engine::pages()
+void Engine::startOutput()
 {
-    if (!m_laidOut) {
-        // a template made or changed in code has not been through the file
-        // reader's test
-        checkDetailReportsEnd(tpl, tpl.name);
-        m_printed = QDateTime::currentDateTime();
-        m_fieldCache.clear();
-        m_linkIndex.clear();
-        const int saved = main && main->active() ? main->row() : -1;
-        try {
-            layoutPass(0);
-            if (!handlers.empty())
-                layoutPass(int(m_pages.size()));
-        } catch (...) {
-            if (saved >= 0)
-                main->setRow(saved);
-            throw;
-        }
-        if (saved >= 0)
-            main->setRow(saved);
-        const QString count = QString::number(m_pages.size());
-        for (LaidPage &pg : m_pages)
-            for (Item &it : pg.items)
-                if (it.needsPageCount) {
-                    it.text.replace(QLatin1String("%2"), count);
-                    it.needsPageCount = false;
-                }
-        m_laidOut = true;
+    // a template made or changed in code has not been through the file
+    // reader's test
+    checkDetailReportsEnd(tpl, tpl.name);
+    m_printed = QDateTime::currentDateTime();
+    m_fieldCache.clear();
+    m_linkIndex.clear();
+}
+
+int Engine::countPages()
+{
+    startOutput();
+    int n = layoutPass({0, 0, true, nullptr});
+    if (!handlers.empty())
+        n = layoutPass({n, 0, true, nullptr});
+    return n;
+}
+
+void Engine::keepPages()
+{
+    startOutput();
+    auto store = std::make_unique<PageStore>(tpl.name);
+    // the handlers see the page count: a first layout counts the pages
+    const int known = handlers.empty() ? 0 : layoutPass({0, 0, true, nullptr});
+    const PageSink keep = [&](const LaidPage &page, int) {
+        store->append(page);
+        return true;
+    };
+    layoutPass({known, 0, false, &keep});
+    m_kept = std::move(store);
+    m_readIndex = -1;
+    m_read = LaidPage();
+}
+
+int Engine::keptPageCount()
+{
+    if (!m_kept)
+        keepPages();
+    return m_kept->count();
+}
+
+const LaidPage &Engine::page(int index)
+{
+    const int n = keptPageCount();
+    if (index != m_readIndex) {
+        m_readIndex = -1;
+        m_kept->read(index, m_read);
+        const QString count = QString::number(n);
+        for (Item &it : m_read.items)
+            if (it.needsPageCount) {
+                it.text.replace(QLatin1String("%2"), count);
+                it.needsPageCount = false;
+            }
+        m_readIndex = index;
     }
-    return m_pages;
+    return m_read;
+}
+
+int Engine::pageCount()
+{
+    if (m_kept)
+        return m_kept->count();
+    if (cachePages)
+        return keptPageCount();
+    if (m_counted < 0)
+        m_counted = countPages();
+    return m_counted;
+}
+
+void Engine::sendKept(const PageSink &sink, int fromPage, int toPage)
+{
+    const int n = keptPageCount();
+    const int last = toPage > 0 ? std::min(toPage, n) : n;
+    for (int i = std::max(1, fromPage) - 1; i < last; ++i)
+        if (!sink(page(i), i))
+            return;
+}
+
+void Engine::output(const PageSink &sink, int fromPage, int toPage, int knownCount)
+{
+    if (cachePages) {
+        sendKept(sink, fromPage, toPage);
+        return;
+    }
+    if (!handlers.empty()) {
+        // A handler may change what follows from the page count it is given
+        // (a last page's totals): the pages are kept, as they were laid out
+        // with it, and the count printed is theirs. Reports with handlers
+        // are documents of a few pages.
+        keepPages();
+        sendKept(sink, fromPage, toPage);
+        return;
+    }
+    startOutput();
+    // The page count comes first ("Page 1 of 9"): a layout that makes no
+    // pages counts them, and finds a template's faults (an unknown field)
+    // before anything is written.
+    const int count = knownCount > 0 ? knownCount : layoutPass({0, 0, true, nullptr});
+    const int first = std::max(1, fromPage) - 1;
+    const PageSink ranged = [&](const LaidPage &page, int index) {
+        if (toPage > 0 && index >= toPage)
+            return false;
+        if (index < first)
+            return true;
+        return sink(page, index) && (toPage <= 0 || index + 1 < toPage);
+    };
+    if (layoutPass({count, count, false, &ranged}) == count)
+        m_counted = count;   // all laid out: pageCount() needs no layout of its own
 }
 
 // ---- fields ---------------------------------------------------------------------
@@ -262,8 +347,15 @@ QImage Engine::imageFile(const QString &path)
 
 // ---- layout -------------------------------------------------------------------------
 
+// Thrown by the layout when its sink wants no more pages.
+struct StopLayout {};
+
 struct Engine::Flow {
+    Flow(Engine &engine, const Pass &pass) : eng(engine), pass(pass), pageCount(pass.knownPageCount) {}
+
     Engine &eng;
+    const Pass &pass;
+    LaidPage current;          // the page being laid out
     int pageCount = 0;
     int page = 0;
     double y = 0;              // mm from the paper's top
@@ -288,7 +380,7 @@ struct Engine::Flow {
     QHash<QString, SubReport *> subReports;
     bool subReportsIndexed = false;
 
-    std::vector<Item> &items() { return eng.m_pages.back().items; }
+    std::vector<Item> &items() { return current.items; }
 
     SubReport *findSubReport(const QString &name)
     {
@@ -310,7 +402,8 @@ struct Engine::Flow {
 
     void startPage()
     {
-        eng.m_pages.emplace_back();
+        current.items.clear();
+        current.images.clear();
         ++page;
         const PageSetup &ps = eng.tpl.page;
         y = ps.marginTop;
@@ -326,12 +419,15 @@ struct Engine::Flow {
         bodyTop = y;
     }
 
+    // The page is finished: handed to the sink, which paints or keeps it.
     void endPage()
     {
         if (pageFooter) {
             y = limit;
             emitBand(*pageFooter, eng.main, currentRow(eng.main), 0);
         }
+        if (pass.sink && !(*pass.sink)(current, page - 1))
+            throw StopLayout{};
     }
 
     static int currentRow(db::Dataset *ds) { return ds && ds->active() ? ds->row() : -1; }
@@ -492,9 +588,41 @@ struct Engine::Flow {
         for (const Element &e : b.elements) {
             if (!e.visible || e.kind == ElementKind::SubReport || (which && !which(e)))
                 continue;
+            if (pass.dry) {
+                checkElement(e, ds, row);
+                continue;
+            }
             const double shift = st.empty() ? 0 : shiftFor(e, st);
             QRectF r(ps.marginLeft + x + e.x, top + e.y + shift, e.width, e.height);
             emitElement(b, e, ds, row, r, st);
+        }
+    }
+
+    // What a layout that makes no items still does for an element: finds
+    // the dataset and the field it prints, failing as the layout that makes
+    // the pages would.
+    void checkElement(const Element &e, db::Dataset *bandDs, int row)
+    {
+        db::Dataset *ds = e.dataset.isEmpty() ? bandDs : eng.datasetFor(e, bandDs);
+        if (e.field.isEmpty() || !ds)
+            return;
+        switch (e.kind) {
+        case ElementKind::Field:
+            if (e.aggregate != Aggregate::None)
+                return;
+            [[fallthrough]];
+        case ElementKind::CheckBox:
+        case ElementKind::Barcode:
+        case ElementKind::Image:
+            if ((e.dataset.isEmpty() ? row : currentRow(ds)) >= 0)
+                eng.fieldFor(e, *ds);
+            return;
+        case ElementKind::Memo:
+            if (row >= 0)
+                eng.fieldFor(e, *ds);
+            return;
+        default:
+            return;
         }
     }
 
@@ -566,7 +694,7 @@ struct Engine::Flow {
             }
             if (image.isNull())
                 return;
-            std::vector<QImage> &images = eng.m_pages.back().images;
+            std::vector<QImage> &images = current.images;
             it.image = int(images.size());
             images.push_back(std::move(image));
             break;
@@ -601,17 +729,26 @@ struct Engine::Flow {
             QString pattern = e.text.isEmpty() ? QStringLiteral("%1") : e.text;
             return pattern.replace(QLatin1String("%1"), QString::number(page));
         }
-        case SystemValue::PageCount: {
-            needsCount = true;
-            return e.text.isEmpty() ? QStringLiteral("%2") : e.text;
-        }
+        case SystemValue::PageCount:
+            return withPageCount(e.text.isEmpty() ? QStringLiteral("%2") : e.text, needsCount);
         case SystemValue::PageOfPages: {
             QString pattern = e.text.isEmpty() ? QStringLiteral("Page %1 of %2") : e.text;
-            needsCount = pattern.contains(QLatin1String("%2"));
-            return pattern.replace(QLatin1String("%1"), QString::number(page));
+            return withPageCount(pattern.replace(QLatin1String("%1"), QString::number(page)), needsCount);
         }
         }
         return QString();
+    }
+
+    // The page count in a text: printed when the pass knows it, else left
+    // as "%2" and the item marked, to be printed when its page is read back.
+    QString withPageCount(QString text, bool &needsCount) const
+    {
+        if (!text.contains(QLatin1String("%2")))
+            return text;
+        if (pass.finalCount > 0)
+            return text.replace(QLatin1String("%2"), QString::number(pass.finalCount));
+        needsCount = true;
+        return text;
     }
 
     QString aggregateText(const Element &e)
@@ -649,11 +786,28 @@ struct Engine::Flow {
     }
 };
 
-void Engine::layoutPass(int knownPageCount)
+int Engine::layoutPass(const Pass &pass)
 {
-    m_pages.clear();
-    Flow f{*this, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, {}, {}, {}, {}, false};
-    f.pageCount = knownPageCount;
+    const int saved = main && main->active() ? main->row() : -1;
+    m_layingOut = true;
+    Flow f(*this, pass);
+    try {
+        layout(f);
+    } catch (const StopLayout &) {
+    } catch (...) {
+        m_layingOut = false;
+        if (saved >= 0)
+            main->setRow(saved);
+        throw;
+    }
+    m_layingOut = false;
+    if (saved >= 0)
+        main->setRow(saved);
+    return f.page;
+}
+
+void Engine::layout(Flow &f)
+{
     const Band *detail = nullptr, *summary = nullptr;
     struct Group {
         QString field;
@@ -784,11 +938,8 @@ const QFont &Engine::paintFontFor(const Font &f)
     return m_paintFonts.back().second;
 }
 
-void Engine::paintPage(QPainter &p, int index)
+void Engine::paintPage(QPainter &p, const LaidPage &page)
 {
-    const auto &all = pages();
-    if (index < 0 || index >= int(all.size()))
-        return;
     const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
     if (dpi != m_paintFontsDpi) {
         m_paintFonts.clear();
@@ -797,7 +948,7 @@ void Engine::paintPage(QPainter &p, int index)
     const Font *lastFont = nullptr;
     double lastPen = -1;
     p.setBrush(Qt::NoBrush);
-    for (const Item &it : all[size_t(index)].items) {
+    for (const Item &it : page.items) {
         const Element &e = *it.element;
         switch (it.kind) {
         case Item::Text:
@@ -854,7 +1005,7 @@ void Engine::paintPage(QPainter &p, int index)
             break;
         }
         case Item::Image: {
-            const QImage &image = all[size_t(index)].images.at(size_t(it.image));
+            const QImage &image = page.images.at(size_t(it.image));
             QSizeF s = QSizeF(image.size()).scaled(it.rect.size(), Qt::KeepAspectRatio);
             QRectF target(it.rect.topLeft(), s);
             if (e.align == Align::Center)
@@ -894,27 +1045,38 @@ void keepPaintBuffers()
 
 } // namespace
 
-void Engine::paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies, int fromPage, int toPage)
+void Engine::paintAll(QPagedPaintDevice &device, double dotsPerMm, int copies, int fromPage, int toPage,
+                      int knownCount)
 {
     keepPaintBuffers();
-    const auto &all = pages();
-    const int first = std::max(1, fromPage) - 1;
-    const int last = toPage > 0 ? std::min(toPage, int(all.size())) : int(all.size());
     QPainter p;
-    if (!p.begin(&device))
-        throw ReportError(QStringLiteral("Report %1: the output cannot be started.").arg(tpl.name));
-    p.setRenderHint(QPainter::Antialiasing, true);
     bool firstSheet = true;
-    for (int c = 0; c < std::max(1, copies); ++c)
-        for (int i = first; i < last; ++i) {
-            if (!firstSheet)
-                device.newPage();
-            firstSheet = false;
-            p.save();
-            p.scale(dotsPerMm, dotsPerMm);
-            paintPage(p, i);
-            p.restore();
+    const PageSink paint = [&](const LaidPage &page, int) {
+        if (firstSheet) {
+            if (!p.begin(&device))
+                throw ReportError(QStringLiteral("Report %1: the output cannot be started.").arg(tpl.name));
+            p.setRenderHint(QPainter::Antialiasing, true);
+        } else {
+            device.newPage();
         }
+        firstSheet = false;
+        p.save();
+        p.scale(dotsPerMm, dotsPerMm);
+        paintPage(p, page);
+        p.restore();
+        return true;
+    };
+    if (copies > 1) {
+        // the copies are painted from one layout
+        if (!cachePages)
+            keepPages();
+        for (int c = 0; c < copies; ++c)
+            sendKept(paint, fromPage, toPage);
+    } else {
+        output(paint, fromPage, toPage, knownCount);
+    }
+    if (firstSheet)   // no page in the range: a blank sheet, as the device would print
+        paint(LaidPage(), 0);
     p.end();
 }
 

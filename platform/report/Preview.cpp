@@ -113,7 +113,7 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
 
 int PreviewWindow::pageCount() const
 {
-    return m_report.pageCount();
+    return m_report.engine().keptPageCount();
 }
 
 void PreviewWindow::setPage(int page)
@@ -189,7 +189,7 @@ void PreviewWindow::printClick()
 {
     if (m_report.printWithDialog(this) == Report::PrintResult::Failed)
         ui::showError(tr("Print Failed !\r\nThe report could not be printed."));
-    setPage(m_page);   // a report without cached pages was laid out anew
+    setPage(m_page);   // several copies of a report without cached pages were laid out anew
 }
 
 void PreviewWindow::exportClick()

@@ -31,14 +31,33 @@ QPageLayout pageLayout(const Template &t)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+[[noreturn]] void cannotWrite(const QString &path, const QString &why)
+{
+    throw ReportError(QStringLiteral("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), why));
+}
+
+// Opens a file written whole or not at all: it takes the place of the file
+// at its path only when committed.
+void openSaveFile(QSaveFile &f)
+{
+    QDir().mkpath(QFileInfo(f.fileName()).absolutePath());
+    if (!f.open(QIODevice::WriteOnly))
+        cannotWrite(f.fileName(), f.errorString());
+}
+
+void commit(QSaveFile &f)
+{
+    if (!f.commit())
+        cannotWrite(f.fileName(), f.errorString());
+}
+
 void writeText(const QString &path, const QString &text, bool byteOrderMark = false)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
+    openSaveFile(f);
     const QByteArray bytes = (byteOrderMark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || (f.write(bytes), !f.commit()))
-        throw ReportError(QStringLiteral("The file %1 cannot be written: %2")
-                              .arg(QDir::toNativeSeparators(path), f.errorString()));
+    f.write(bytes);
+    commit(f);
 }
 
 QString csvCell(const QString &s)
@@ -178,21 +197,27 @@ bool Report::cachePages() const
 
 int Report::pageCount()
 {
-    return int(m_engine->pages().size());
+    return m_engine->pageCount();
 }
 
 void Report::renderPdf(const QString &path)
 {
-    m_engine->outputPages();   // layout errors before the file is touched
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QPdfWriter pdf(path);
-    pdf.setTitle(m_engine->title);
-    pdf.setCreator(QStringLiteral("Dravlin"));
-    pdf.setResolution(1200);
-    pdf.setPageLayout(pageLayout(m_engine->tpl));
-    m_engine->paintAll(pdf, pdf.resolution() / 25.4);
-    if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0)
-        throw ReportError(QStringLiteral("The file %1 cannot be written.").arg(QDir::toNativeSeparators(path)));
+    // Each page is painted as it is laid out; the file takes the place of
+    // one already there only when the whole report is in it, so that a
+    // layout failing half-way leaves no file behind.
+    QSaveFile file(path);
+    openSaveFile(file);
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(m_engine->title);
+        pdf.setCreator(QStringLiteral("Dravlin"));
+        pdf.setResolution(1200);
+        pdf.setPageLayout(pageLayout(m_engine->tpl));
+        m_engine->paintAll(pdf, pdf.resolution() / 25.4);
+    }
+    if (file.error() != QFileDevice::NoError || file.size() == 0)
+        cannotWrite(path, file.errorString());
+    commit(file);
 }
 
 bool Report::print(const QString &printerName, int copies)
@@ -206,19 +231,18 @@ bool Report::print(const QString &printerName, int copies)
     return print(printer);
 }
 
-bool Report::print(QPrinter &printer)
+namespace {
+
+// Prints on the printer as set up; knownCount: the pages just counted for
+// the print dialog, 0 when not counted.
+bool printOn(Engine &engine, QPrinter &printer, int knownCount)
 {
-    try {
-        m_engine->outputPages();
-    } catch (const ReportError &) {
-        return false;
-    }
     const QString file = printer.outputFileName();
     if (!file.isEmpty())
         QDir().mkpath(QFileInfo(file).absolutePath());
-    printer.setDocName(m_engine->title);
+    printer.setDocName(engine.title);
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(m_engine->tpl));
+    printer.setPageLayout(pageLayout(engine.tpl));
     // A device that cannot make copies itself (a PDF file) gets each copy painted.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     int from = 0, to = 0;
@@ -227,7 +251,7 @@ bool Report::print(QPrinter &printer)
         to = printer.toPage();
     }
     try {
-        m_engine->paintAll(printer, printer.resolution() / 25.4, copies, from, to);
+        engine.paintAll(printer, printer.resolution() / 25.4, copies, from, to, knownCount);
     } catch (const ReportError &) {
         return false;
     }
@@ -236,10 +260,18 @@ bool Report::print(QPrinter &printer)
     return file.isEmpty() || (QFileInfo(file).exists() && QFileInfo(file).size() > 0);
 }
 
+} // namespace
+
+bool Report::print(QPrinter &printer)
+{
+    return printOn(*m_engine, printer, 0);
+}
+
 Report::PrintResult Report::printWithDialog(QWidget *parent)
 {
+    int count = 0;
     try {
-        m_engine->outputPages();
+        count = m_engine->pageCount();   // the dialog's page range
     } catch (const ReportError &) {
         return PrintResult::Failed;
     }
@@ -258,12 +290,13 @@ Report::PrintResult Report::printWithDialog(QWidget *parent)
     printer.setDocName(m_engine->title);
     printer.setFullPage(true);
     printer.setPageLayout(pageLayout(m_engine->tpl));
-    if (!PrintChooser::instance().choose(printer, pageCount(), parent))
+    if (!PrintChooser::instance().choose(printer, count, parent))
         return PrintResult::Cancelled;
-    // Printed as laid out for the dialog: the pages the user chose from.
+    // The pages the user chose from: those the preview keeps when it is
+    // open, else laid out as they were counted.
     const bool cache = m_engine->cachePages;
-    m_engine->cachePages = true;
-    const bool ok = print(printer);
+    m_engine->cachePages = cache || m_engine->havePagesKept();
+    const bool ok = printOn(*m_engine, printer, count);
     m_engine->cachePages = cache;
     return ok ? PrintResult::Printed : PrintResult::Failed;
 }
@@ -468,14 +501,18 @@ void Report::exportCsv(const QString &path)
 void Report::exportText(const QString &path)
 {
     // Texts of each page placed on a character grid: a line per 4 mm, a
-    // column per 2 mm, as a fixed-pitch printer would put them.
-    const auto &pages = m_engine->outputPages();
+    // column per 2 mm, as a fixed-pitch printer would put them. Each page is
+    // written as it is laid out.
     const double left = m_engine->tpl.page.marginLeft;
     const double top = m_engine->tpl.page.marginTop;
-    QString out;
-    for (size_t p = 0; p < pages.size(); ++p) {
+    QSaveFile file(path);
+    openSaveFile(file);
+    m_engine->output([&](const LaidPage &page, int index) {
+        QString out;
+        if (index > 0)
+            out += '\f';
         std::map<int, std::vector<const Item *>> lines;
-        for (const Item &it : pages[p].items)
+        for (const Item &it : page.items)
             if ((it.kind == Item::Text || it.kind == Item::Memo || it.kind == Item::Barcode) && !it.text.isEmpty())
                 lines[int((it.rect.top() - top) / 4.0 + 0.5)].push_back(&it);
         for (auto &[lineNo, items] : lines) {
@@ -498,15 +535,19 @@ void Report::exportText(const QString &path)
             }
             out += line + "\r\n";
         }
-        if (p + 1 < pages.size())
-            out += '\f';
-    }
-    writeText(path, out);
+        file.write(out.toUtf8());
+        return true;
+    });
+    commit(file);
 }
 
 void Report::preview(QWidget *parent)
 {
-    m_engine->outputPages();
+    // the pages shown are kept on disk and read back as the user turns them
+    if (m_engine->cachePages)
+        m_engine->keptPageCount();
+    else
+        m_engine->keepPages();
     PreviewWindow w(*this, parent);
     // Maximised as exec() shows it: a window already shown would not become modal.
     w.setWindowState(w.windowState() | Qt::WindowMaximized);

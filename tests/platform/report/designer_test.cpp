@@ -100,7 +100,7 @@ TEST_F(DesignerTest, ChangesMadeInTheDesignerAreSavedAndPrinted)
     const QString text = reporttest::pdfText(dir.path() + "/changed.pdf");
     EXPECT_TRUE(text.contains("Store Type Listing (Branches)"));
     EXPECT_FALSE(text.contains("Store Group Listing"));
-    const auto &items = r.engine().pages().at(0).items;
+    const auto &items = r.engine().page(0).items;
     const auto col2 = std::find_if(items.begin(), items.end(), [](const Item &i) { return i.element->name == "ppLblCol2"; });
     ASSERT_NE(col2, items.end());
     EXPECT_NEAR(col2->rect.left(), 19.05 + 60, 0.001);

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QTimer>
@@ -172,10 +174,9 @@ TEST_F(RenderTest, ListingOfAThousandRowsReadsBackFromThePdf)
     EXPECT_TRUE(pages.last().contains("Other 1000"));
 
     // Nothing is drawn over the page footer.
-    const auto &laid = r.engine().pages();
     const double footerTop = 297 - 6.35 - 9;
-    for (const auto &pg : laid) {
-        for (const auto &it : pg.items) {
+    for (int p = 0; p < n; ++p) {
+        for (const auto &it : r.engine().page(p).items) {
             if (it.element->name.startsWith("ppDBText")) {
                 ASSERT_LE(it.rect.bottom(), footerTop + 0.001);
             }
@@ -294,7 +295,7 @@ TEST_F(RenderTest, AnImageIsReadOnlyFromARegularFile)
     elements.push_back(field("ppCode", "M_CODE", 30, 25));
     tpl.bands.push_back(band(BandKind::Detail, 12, elements));
     Report r(tpl, &t);
-    std::future<size_t> laid = std::async(std::launch::async, [&] { return r.engine().pages().size(); });
+    std::future<size_t> laid = std::async(std::launch::async, [&] { return size_t(r.pageCount()); });
     if (laid.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // let the layout's open of the FIFO return, so the test ends
         const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
@@ -325,7 +326,7 @@ TEST_F(RenderTest, StretchingMemoPushesTheRestOfItsBandAndTheNextRows)
     tpl.bands.push_back(band(BandKind::Detail, 12, {field("ppCode", "M_CODE", 0, 25), memo, under}));
     Report r(tpl, &t);
     r.renderPdf(pdf("memo.pdf"));
-    const auto &items = r.engine().pages().at(0).items;
+    const auto &items = r.engine().page(0).items;
     auto find = [&](const QString &name, int nth) -> const Item * {
         for (const Item &it : items)
             if (it.element->name == name && nth-- == 0)
@@ -550,7 +551,7 @@ TEST_F(RenderTest, CheckBoxesAndDisplayFormats)
     Report r(tpl, &t);
     std::vector<bool> checked;
     std::vector<QString> amounts;
-    for (const Item &it : r.engine().pages().at(0).items) {
+    for (const Item &it : r.engine().page(0).items) {
         if (it.kind == Item::CheckBox)
             checked.push_back(it.checked);
         if (it.element->name == "ppQty")
@@ -559,7 +560,7 @@ TEST_F(RenderTest, CheckBoxesAndDisplayFormats)
     EXPECT_EQ(checked, (std::vector<bool>{true, false}));
     EXPECT_EQ(amounts, (std::vector<QString>{"1,234.50", "-2.00"}));
     EXPECT_TRUE(r.setDisplayFormat("ppQty", "0"));
-    EXPECT_EQ(r.engine().pages().at(0).items.at(1).text, "1235");   // layout redone after a change
+    EXPECT_EQ(r.engine().page(0).items.at(1).text, "1235");   // layout redone after a change
 }
 
 TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
@@ -810,6 +811,227 @@ TEST_F(RenderTest, CachedPagesServeEveryOutputUncachedOnesAreLaidOutAnew)
         EXPECT_TRUE(reporttest::pdfText(pdf("first.pdf")).contains("Before"));
         EXPECT_EQ(second.contains("Before"), cache);
         EXPECT_EQ(second.contains("After"), !cache);
+    }
+}
+
+// A listing of several pages with what a page carries beside its rows: group
+// headers and footers with running totals, memos that stretch their rows,
+// ticks, a picture in the page header, names in other scripts and the page
+// count. The print time is hidden, so that two outputs print alike.
+struct ManyPages {
+    Template tpl;
+    QString picture;   // the page header's picture file
+};
+
+ManyPages manyPagesListing(const QString &folder)
+{
+    ManyPages m;
+    m.picture = folder + "/letterhead.png";
+    QImage img(60, 12, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgba(x * 4, y * 20, 128, 255));
+    img.save(m.picture);
+    m.tpl = defaultListing("Listing Of Many Pages", groupColumns());
+    Band *header = m.tpl.band(BandKind::PageHeader);
+    if (!header) {
+        m.tpl.bands.insert(m.tpl.bands.begin(), band(BandKind::PageHeader, 0, {}));
+        header = &m.tpl.bands.front();
+    }
+    Element picture;
+    picture.kind = ElementKind::Image;
+    picture.name = "ppImgLogo";
+    picture.file = m.picture;
+    picture.x = 0, picture.y = header->height, picture.width = 30, picture.height = 6;
+    header->elements.push_back(picture);
+    header->elements.push_back(label("ppLblScripts", QString::fromUtf8("Cr\u00e8me \u4e2d\u6587 \u0e44\u0e17\u0e22"), 40, header->height, 60));
+    header->height += 7;
+    Element note;
+    note.kind = ElementKind::Memo;
+    note.name = "ppMemoNote";
+    note.field = "M_NOTE";
+    note.stretch = true;
+    note.x = 30, note.y = 5, note.width = 60, note.height = 0;
+    Element tick;
+    tick.kind = ElementKind::CheckBox;
+    tick.name = "ppTick";
+    tick.field = "M_FLAG";
+    tick.x = 175, tick.width = 4, tick.height = 4;
+    Band &detail = *m.tpl.band(BandKind::Detail);
+    detail.elements.push_back(note);
+    detail.elements.push_back(tick);
+    detail.height += 5;
+    Element sum = field("ppSumQty", "M_QTY", 100, 30, Align::Right);
+    sum.aggregate = Aggregate::Sum;
+    sum.format = "#,##0.00";
+    auto at = std::find_if(m.tpl.bands.begin(), m.tpl.bands.end(), [](const Band &b) { return b.kind == BandKind::Detail; });
+    at = m.tpl.bands.insert(at, band(BandKind::GroupHeader, 6, {label("ppLblKind", "KIND", 0, 0, 15), field("ppKind", "M_KIND", 16, 20)}, "M_KIND"));
+    m.tpl.bands.insert(at + 2, band(BandKind::GroupFooter, 6, {label("ppLblKindEnd", "KIND TOTAL", 60, 0, 30), sum}, "M_KIND"));
+    return m;
+}
+
+// Everything a laid-out page draws, one line an item, for comparing pages.
+QStringList drawn(const LaidPage &page)
+{
+    QStringList out;
+    for (const Item &it : page.items) {
+        QString line = QString("%1 %2 %3,%4,%5,%6 [%7] %8")
+                           .arg(int(it.kind))
+                           .arg(it.element->name)
+                           .arg(it.rect.left(), 0, 'g', 17)
+                           .arg(it.rect.top(), 0, 'g', 17)
+                           .arg(it.rect.width(), 0, 'g', 17)
+                           .arg(it.rect.height(), 0, 'g', 17)
+                           .arg(it.text)
+                           .arg(it.checked);
+        if (it.kind == Item::Image) {
+            const QImage &img = page.images.at(size_t(it.image));
+            line += QString(" picture %1x%2 %3").arg(img.width()).arg(img.height()).arg(qHashBits(img.constBits(), size_t(img.sizeInBytes())));
+        }
+        out << line;
+    }
+    return out;
+}
+
+// The pages of a report laid out anew for one output, each as it is handed
+// over (none kept).
+std::vector<QStringList> streamedPages(Report &r)
+{
+    std::vector<QStringList> pages;
+    r.setCachePages(false);
+    r.engine().output([&](const LaidPage &page, int index) {
+        EXPECT_EQ(index, int(pages.size()));
+        pages.push_back(drawn(page));
+        return true;
+    });
+    return pages;
+}
+
+// A listing printed page by page as it is laid out draws and prints what the
+// pages kept for every output (laid out whole before anything is painted)
+// do: the same items on the same pages, the same PDF text.
+TEST_F(RenderTest, PagesPaintedAsTheyAreLaidOutMatchThePagesKept)
+{
+    fill(150);
+    for (int i : {3, 40, 77})
+        db::execSql(db, "UPDATE RPT_GROUP SET M_NOTE = ? WHERE M_CODE = ?",
+                    {QString("a long note that wraps ").repeated(8), QString("SG%1").arg(i, 4, 10, QChar('0'))});
+    const auto t = openGroups();
+    const ManyPages m = manyPagesListing(dir.path());
+
+    Report kept(m.tpl, t.get());
+    kept.setVisible("ppSysDate", false);
+    kept.setLabel("ppLblName", "ACME RETAIL");
+    ASSERT_TRUE(kept.cachePages());
+    const int n = kept.pageCount();
+    ASSERT_GE(n, 5);
+    Report streamed(m.tpl, t.get());
+    streamed.setVisible("ppSysDate", false);
+    streamed.setLabel("ppLblName", "ACME RETAIL");
+    const std::vector<QStringList> pages = streamedPages(streamed);
+    ASSERT_EQ(int(pages.size()), n);
+    for (int p = 0; p < n; ++p) {
+        SCOPED_TRACE(p + 1);
+        const QStringList keptPage = drawn(kept.engine().page(p));
+        EXPECT_EQ(pages[size_t(p)], keptPage);
+        EXPECT_TRUE(keptPage.join('\n').contains(QString("[Page %1 of %2]").arg(p + 1).arg(n)));
+        EXPECT_TRUE(keptPage.join('\n').contains(" picture 60x12 "));
+    }
+    // reading the pages back in any order gives each its own
+    EXPECT_EQ(drawn(kept.engine().page(n - 1)), pages.back());
+    EXPECT_EQ(drawn(kept.engine().page(0)), pages.front());
+
+    kept.renderPdf(pdf("kept.pdf"));
+    streamed.renderPdf(pdf("streamed.pdf"));
+    const QString text = reporttest::pdfText(pdf("streamed.pdf"));
+    EXPECT_EQ(text, reporttest::pdfText(pdf("kept.pdf")));
+    EXPECT_EQ(text.count('\f'), n);
+    EXPECT_TRUE(text.contains(QString("Page %1 of %1").arg(n)));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Cr\u00e8me")));
+    EXPECT_EQ(text.count("KIND TOTAL"), 38);   // 150 rows, 4 a kind
+    EXPECT_TRUE(text.contains("SG0150"));
+    // a printer given a range prints those pages of the same layout
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf("range.pdf"));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    ASSERT_TRUE(streamed.print(printer));
+    const QStringList all = text.split('\f');
+    EXPECT_EQ(reporttest::pdfText(pdf("range.pdf")).split('\f').mid(0, 2), all.mid(1, 2));
+}
+
+// The preview keeps its pages out of memory and reads back the one it shows:
+// page N on screen is page N as laid out.
+TEST_F(RenderTest, PreviewShowsThePageItIsOn)
+{
+    fill(150);
+    const auto t = openGroups();
+    const ManyPages m = manyPagesListing(dir.path());
+    Report reference(m.tpl, t.get());
+    reference.setVisible("ppSysDate", false);
+    std::vector<LaidPage> laid;
+    reference.setCachePages(false);
+    reference.engine().output([&](const LaidPage &page, int) {
+        laid.push_back(page);
+        return true;
+    });
+    const int n = int(laid.size());
+    ASSERT_GE(n, 5);
+
+    Report r(m.tpl, t.get());
+    r.setVisible("ppSysDate", false);
+    r.setCachePages(false);
+    PreviewWindow w(r);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.pageCount(), n);
+    auto *label = w.findChild<QLabel *>("lblPage");
+    for (int p : {n - 1, 2, 0, n / 2}) {
+        SCOPED_TRACE(p + 1);
+        w.setPage(p);
+        EXPECT_EQ(label->text(), QString("Page %1 of %2").arg(p + 1).arg(n));
+        ASSERT_TRUE(drawn(laid[size_t(p)]).join('\n').contains(QString("[Page %1 of %2]").arg(p + 1).arg(n)));
+        const QImage shown = w.grabPage(700);
+        QImage expected(shown.size(), shown.format());
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            const double s = 700 / r.engine().paperMm().width();
+            painter.scale(s, s);
+            reference.engine().paintPage(painter, laid[size_t(p)]);
+        }
+        EXPECT_TRUE(shown == expected);
+    }
+}
+
+// A report that fails half-way (a field only its summary at the end
+// prints) writes nothing, and leaves the file that was there.
+TEST_F(RenderTest, AReportFailingHalfWayLeavesTheFileThatWasThere)
+{
+    fill(150);
+    const auto t = openGroups();
+    ManyPages m = manyPagesListing(dir.path());
+    m.tpl.bands.push_back(band(BandKind::Summary, 6, {field("ppWrong", "M_NOPE", 0, 20)}));
+    QFile before(pdf("listing.pdf"));
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("the listing of yesterday");
+    before.close();
+    for (const bool cache : {false, true}) {
+        SCOPED_TRACE(cache ? "cached" : "not cached");
+        Report r(m.tpl, t.get());
+        r.setCachePages(cache);
+        EXPECT_THROW(r.renderPdf(pdf("listing.pdf")), ReportError);
+        EXPECT_THROW(r.exportText(pdf("listing.txt")), ReportError);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf("printed.pdf"));
+        EXPECT_FALSE(r.print(printer));
+        QFile after(pdf("listing.pdf"));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), QByteArray("the listing of yesterday"));
+        EXPECT_FALSE(QFile::exists(pdf("listing.txt")));
+        EXPECT_FALSE(QFile::exists(pdf("printed.pdf")));
     }
 }
 
