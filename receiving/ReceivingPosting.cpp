@@ -143,8 +143,6 @@ struct PostingState {
     std::map<QString, stock::ReceiptRow> unwritten;
     QSet<QString> lockedUnwritten;   // every item asked for, with a row or without
     std::unique_ptr<stock::CostLogWriter> costLog;
-    // the lines' balance writes, held and run several rows a statement
-    std::unique_ptr<stock::ReceiptWrites> balanceWrites;
     ItemCostPostingReads itemCosts;   // what the item-cost steps read once
 };
 
@@ -164,9 +162,6 @@ stock::ReceiptRow receiptRowOf(PostingState &st, db::Database stk, const stock::
             return row;
         }
     }
-    // the row is read again as the writes held so far leave it
-    if (st.balanceWrites)
-        st.balanceWrites->flush();
     return stock::TakeReceiptRow(stk, key, unitCostOfNewRow);
 }
 
@@ -428,7 +423,6 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
         st.unwritten[r.at(0).toString()] = stock::ReceiptRowOf(r);
     st.lockedUnwritten = seenBalances;
     st.costLog = std::make_unique<stock::CostLogWriter>(context.his);
-    st.balanceWrites = std::make_unique<stock::ReceiptWrites>(context.stk);
     if (RegisteredPostingSteps().itemAndSupplierCosts || RegisteredPostingSteps().componentItemCosts)
         st.itemCosts = ReadItemCostPostingReads(context, h.supplier, keys);
     if (serialsOn())
@@ -523,7 +517,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
         if (line.itemType == "SI") {
             // an item kept out of stock: its row keeps the receipt's date,
             // cost and released commitment, and no quantity
-            stock::WriteReceipt(context.stk, key, row, write, r, now, st.balanceWrites.get());
+            stock::WriteReceipt(context.stk, key, row, write, r, now);
         } else if (line.itemType != "HM") {
             if (averages) {
                 const stock::AverageOutcome a =
@@ -534,7 +528,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
             }
             write.received = line.qty + line.foc;
             write.receivedCost = line.costTotal;
-            stock::WriteReceipt(context.stk, key, row, write, r, now, st.balanceWrites.get());
+            stock::WriteReceipt(context.stk, key, row, write, r, now);
             if (item && item->serial)
                 for (const SerialOfLine &s : st.serials[ledgerLine.seqNo])
                     stock::SerialIn(context.stk, {s.plulinkid, s.serial, st.store, context.header.date,
@@ -543,7 +537,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
         } else {
             if (averages)
                 write.average = stock::PackageRowAverage(figures, averageMethod(), r);
-            stock::WriteReceipt(context.stk, key, row, write, r, now, st.balanceWrites.get());
+            stock::WriteReceipt(context.stk, key, row, write, r, now);
             const bool bearsCost = line.costEffect == "T";
             for (const PackageComponent &c : st.components[line.plulinkid]) {
                 const stock::BalanceKey componentKey{st.store, c.plucode, c.linkcode, c.plulinkid};
@@ -562,7 +556,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
                     w.receivedCost = line.costTotal;
                 }
                 w.received = c.unitsPerPackage * (line.qty + line.foc);
-                stock::WriteReceipt(context.stk, componentKey, comp, w, r, now, st.balanceWrites.get());
+                stock::WriteReceipt(context.stk, componentKey, comp, w, r, now);
                 if (const auto &step = RegisteredPostingSteps().componentItemCosts)
                     step(context, line, c);
             }
@@ -614,8 +608,6 @@ void ReceivingPostingHooks::afterPostingLines(documents::PostingContext &context
     if (!posts)
         return;
     PostingState &st = stateOf(context);
-    if (st.balanceWrites)
-        st.balanceWrites->flush();
     if (st.costLog)
         st.costLog->flush();
     const stock::ReceiptRounding r = roundingOf(settings.rounding);
