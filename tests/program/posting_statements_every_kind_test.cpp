@@ -6,8 +6,9 @@
 // read of a slice serves) shows here as a count that grew; a kind whose
 // count grew past its pinned one, a kind without a pinned count and a kind
 // whose documents could not be made or posted are named.
-// On the embedded engine the tests run on, a batch of rows runs one row a
-// statement, so a balance row written for each line counts one a line.
+// On the embedded engine the tests run on, most batches of rows run one row
+// a statement, so a balance row written for each line mostly counts one a
+// line (a receipt's balance rows go several a statement on every engine).
 #include "documents/DocumentPosting.h"
 #include "platform/db/Sql.h"
 #include "platform/db/StatementLog.h"
@@ -23,8 +24,8 @@ constexpr int ManyLines = 20;
 
 // The statements a line may cost, by kind letter: adding it (its insert),
 // and posting it (its balance rows and the rows a kind keeps beside them, a
-// receipt's supplier rows, a transfer's two stores), each row one statement
-// on this engine; a read of a slice of sixteen items is 1/16 a line.
+// receipt's supplier rows, a transfer's two stores), mostly one statement a
+// row on this engine; a read of a slice of sixteen items is 1/16 a line.
 struct PerLine {
     double lines;
     double posting;
