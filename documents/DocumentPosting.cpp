@@ -674,8 +674,12 @@ PostingResult DocumentPosting::Update(const QString &id, const QString &expected
     }
     // the kind's own condition of a document that may still change (a
     // delivery being packed), told before the questions; tested again by the
-    // status change itself
-    if (const QString refusal = m_doc.EditableRefusal(id, expected);
+    // status change itself. A kind without such a condition has nothing to
+    // tell here (the status is the status change's own test), so it reads
+    // nothing for it.
+    if (const QString refusal = m_doc.kind().editable.condition.trimmed().isEmpty()
+                                    ? QString()
+                                    : m_doc.EditableRefusal(id, expected);
         !refusal.isEmpty() && refusal == m_doc.kind().editable.refusal) {
         tell(refusal);
         return PostingResult::Refused;

@@ -610,6 +610,7 @@ std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(document
         return *kept;
     auto cache = std::make_shared<Cache>();
     QStringList packages;
+    bool anySerial = false;
     for (const db::Row &r : RowsForKeys(context.app,
                                         "SELECT M_PLULINKID, M_TYPE, M_SN, M_COST_EFFECT, M_UNITCOST FROM MAS_STOCK",
                                         "M_PLULINKID", DocumentItems(context))) {
@@ -617,13 +618,16 @@ std::shared_ptr<const AdjustmentHooks::Cache> AdjustmentHooks::cacheFor(document
                   r.at(4).toDouble()};
         if (item.type == "HM")
             packages << r.at(0).toString();
+        anySerial = anySerial || item.serial == "T";
         cache->items.insert(r.at(0).toString(), item);
     }
     cache->components = ComponentsOf(context.app, packages);
-    for (const db::Row &row : db::rows(context.stk,
-                                       "SELECT S_SEQNO, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ? ORDER BY S_SEQNO, S_SN",
-                                       {context.header.id}))
-        cache->serials[row.at(0).toInt()] << row.at(1).toString();
+    // only a serial item's line moves serials: a document without one reads none
+    if (anySerial)
+        for (const db::Row &row : db::rows(context.stk,
+                                           "SELECT S_SEQNO, S_SN FROM STK_SLEDGER_SN WHERE S_ID = ? ORDER BY S_SEQNO, S_SN",
+                                           {context.header.id}))
+            cache->serials[row.at(0).toInt()] << row.at(1).toString();
     cache->moves = std::make_shared<stock::BalanceMoves>(context.stk);
     context.kindState = std::shared_ptr<const Cache>(cache);
     return cache;

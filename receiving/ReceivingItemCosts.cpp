@@ -567,6 +567,9 @@ void RegisterReceivingItemCosts()
     };
     steps.componentItemCosts = [](documents::PostingContext &context, const ReceivedLine &line,
                                   const PackageComponent &component) { ComponentItemCosts(context, line, component); };
+    // they write the item master, its prices and supplier rows, and the
+    // history; no balance row
+    steps.costStepsReadBalances = false;
 }
 
 } // namespace receiving

@@ -157,14 +157,16 @@ void set(documents::LineInput &line, const QString &column, const QVariant &valu
 QString ReceivingHooks::lineRules(const documents::LedgerHeader &header, documents::LineInput &line)
 {
     const Rounding &r = settings.rounding;
-    const std::vector<db::Row> h =
-        db::rows(stk, "SELECT S_REFNO_CALL, S_SUPPLIER FROM STK_MLEDGER WHERE S_ID = ?", {header.id});
-    const QString purchaseOrder = h.empty() ? NoPurchaseOrder : h.front().at(0).toString().trimmed();
     // a note taken from an order keeps the order's lines as they came (a
-    // keyed line carries 0 there, so no line is saved from the grid)
-    if (settings.notAllowChangeRetrieved() && !bulkUpdate && !purchaseOrder.isEmpty() &&
-        purchaseOrder != NoPurchaseOrder && !valueOf(line, "S_SEQNO_CALL").isNull())
-        return RetrievedLineText;
+    // keyed line carries 0 there, so no line is saved from the grid); the
+    // header's order is read only for a line that came from one, so a batch
+    // of keyed lines costs no read of the header a line
+    if (settings.notAllowChangeRetrieved() && !bulkUpdate && !valueOf(line, "S_SEQNO_CALL").isNull()) {
+        const QString purchaseOrder =
+            db::scalar(stk, "SELECT S_REFNO_CALL FROM STK_MLEDGER WHERE S_ID = ?", {header.id}).toString().trimmed();
+        if (!purchaseOrder.isEmpty() && purchaseOrder != NoPurchaseOrder)
+            return RetrievedLineText;
+    }
     const QString outOfRange = ReceivedQtyRefusal(line.plucode, line.qty);
     if (!outOfRange.isEmpty())
         return outOfRange;

@@ -143,6 +143,8 @@ struct PostingState {
     std::map<QString, stock::ReceiptRow> unwritten;
     QSet<QString> lockedUnwritten;   // every item asked for, with a row or without
     std::unique_ptr<stock::CostLogWriter> costLog;
+    // the lines' balance writes, held and run several rows a statement
+    std::unique_ptr<stock::ReceiptWrites> balanceWrites;
     ItemCostPostingReads itemCosts;   // what the item-cost steps read once
 };
 
@@ -162,6 +164,9 @@ stock::ReceiptRow receiptRowOf(PostingState &st, db::Database stk, const stock::
             return row;
         }
     }
+    // the row is read again as the writes held so far leave it
+    if (st.balanceWrites)
+        st.balanceWrites->flush();
     return stock::TakeReceiptRow(stk, key, unitCostOfNewRow);
 }
 
@@ -423,6 +428,7 @@ void ReceivingPostingHooks::beforePostingLines(documents::PostingContext &contex
         st.unwritten[r.at(0).toString()] = stock::ReceiptRowOf(r);
     st.lockedUnwritten = seenBalances;
     st.costLog = std::make_unique<stock::CostLogWriter>(context.his);
+    st.balanceWrites = std::make_unique<stock::ReceiptWrites>(context.stk);
     if (RegisteredPostingSteps().itemAndSupplierCosts || RegisteredPostingSteps().componentItemCosts)
         st.itemCosts = ReadItemCostPostingReads(context, h.supplier, keys);
     if (serialsOn())
@@ -517,7 +523,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
         if (line.itemType == "SI") {
             // an item kept out of stock: its row keeps the receipt's date,
             // cost and released commitment, and no quantity
-            stock::WriteReceipt(context.stk, key, row, write, r, now);
+            stock::WriteReceipt(context.stk, key, row, write, r, now, st.balanceWrites.get());
         } else if (line.itemType != "HM") {
             if (averages) {
                 const stock::AverageOutcome a =
@@ -528,7 +534,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
             }
             write.received = line.qty + line.foc;
             write.receivedCost = line.costTotal;
-            stock::WriteReceipt(context.stk, key, row, write, r, now);
+            stock::WriteReceipt(context.stk, key, row, write, r, now, st.balanceWrites.get());
             if (item && item->serial)
                 for (const SerialOfLine &s : st.serials[ledgerLine.seqNo])
                     stock::SerialIn(context.stk, {s.plulinkid, s.serial, st.store, context.header.date,
@@ -537,7 +543,7 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
         } else {
             if (averages)
                 write.average = stock::PackageRowAverage(figures, averageMethod(), r);
-            stock::WriteReceipt(context.stk, key, row, write, r, now);
+            stock::WriteReceipt(context.stk, key, row, write, r, now, st.balanceWrites.get());
             const bool bearsCost = line.costEffect == "T";
             for (const PackageComponent &c : st.components[line.plulinkid]) {
                 const stock::BalanceKey componentKey{st.store, c.plucode, c.linkcode, c.plulinkid};
@@ -556,9 +562,12 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
                     w.receivedCost = line.costTotal;
                 }
                 w.received = c.unitsPerPackage * (line.qty + line.foc);
-                stock::WriteReceipt(context.stk, componentKey, comp, w, r, now);
-                if (const auto &step = RegisteredPostingSteps().componentItemCosts)
+                stock::WriteReceipt(context.stk, componentKey, comp, w, r, now, st.balanceWrites.get());
+                if (const auto &step = RegisteredPostingSteps().componentItemCosts) {
+                    if (RegisteredPostingSteps().costStepsReadBalances && st.balanceWrites)
+                        st.balanceWrites->flush();
                     step(context, line, c);
+                }
             }
             if (item && item->serial)
                 for (const SerialOfLine &s : st.serials[ledgerLine.seqNo])
@@ -579,8 +588,11 @@ void ReceivingPostingHooks::postLine(documents::PostingContext &context, const d
                  {orderLine->sent, orderLine->due, st.order->id, note.seqNoCall});
         st.anyOrderLine = true;
     }
-    if (const auto &step = RegisteredPostingSteps().itemAndSupplierCosts)
+    if (const auto &step = RegisteredPostingSteps().itemAndSupplierCosts) {
+        if (RegisteredPostingSteps().costStepsReadBalances && st.balanceWrites)
+            st.balanceWrites->flush();
         step(context, line);
+    }
 }
 
 std::vector<std::pair<QString, QVariant>> ReceivingPostingHooks::postedLinesValues(
@@ -608,6 +620,8 @@ void ReceivingPostingHooks::afterPostingLines(documents::PostingContext &context
     if (!posts)
         return;
     PostingState &st = stateOf(context);
+    if (st.balanceWrites)
+        st.balanceWrites->flush();
     if (st.costLog)
         st.costLog->flush();
     const stock::ReceiptRounding r = roundingOf(settings.rounding);

@@ -52,6 +52,10 @@ struct PostingSteps {
     // component's balance row is written.
     std::function<void(documents::PostingContext &, const ReceivedLine &, const PackageComponent &)>
         componentItemCosts;
+    // Whether the two steps above read the balance rows: then the posting
+    // writes each line's rows before its steps run (one statement a row);
+    // steps that read none let it write the rows several a statement.
+    bool costStepsReadBalances = true;
     // Takes a note in transit back out of transit (its lines' transit
     // quantities, S_TRANSIT "F", the log row), on the connection given,
     // inside the caller's transaction, while the note still has the status

@@ -148,51 +148,96 @@ ReceiptRow ReceiptRowOf(const db::Row &itemAndValues)
 }
 
 void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,
-                  const ReceiptRounding &r, const QDateTime &now)
+                  const ReceiptRounding &r, const QDateTime &now, ReceiptWrites *held)
 {
     if (!before.exists) {
         // a new row: commitment, balance and counters start at 0, the
-        // average at the item's unit cost, then the receipt
+        // average at the item's unit cost, then the receipt (the writes held
+        // so far run first: the row is read as they leave it)
+        if (held)
+            held->flush();
         const double average = before.average;
-        WriteReceipt(stk, key, TakeReceiptRow(stk, key, [average] { return average; }), write, r, now);
+        WriteReceipt(stk, key, TakeReceiptRow(stk, key, [average] { return average; }), write, r, now, held);
         return;
     }
     QString sets = QStringLiteral("S_STORE = ?");
+    QStringList columns{"S_STORE"};
     QVariantList values{key.store};
     if (write.writesCodes) {
         sets += QStringLiteral(", S_PLUCODE = ?, S_LINKCODE = ?");
+        columns << "S_PLUCODE" << "S_LINKCODE";
         values << key.plucode << key.linkcode;
     }
     if (write.lastPurchaseDate) {
         sets += QStringLiteral(", S_LPDATE = ?");
+        columns << "S_LPDATE";
         values << QDateTime(*write.lastPurchaseDate, QTime());
     }
     if (write.lastPurchaseCost) {
         sets += QStringLiteral(", S_LPCOST = ?");
+        columns << "S_LPCOST";
         values << *write.lastPurchaseCost;
     }
     if (write.commitRelease != 0) {
         const double left = r.qty(before.commitIn - write.commitRelease);
         sets += QStringLiteral(", S_COMMIT_IN = ?");
+        columns << "S_COMMIT_IN";
         values << (left < 0 ? 0.0 : left);
     }
     if (write.received != 0) {
         // each counter rounded on its own, as it is kept
         sets += QStringLiteral(", S_BALANCE = ?, S_RECEIVE = ?, S_YRECEIVE = ?");
+        columns << "S_BALANCE" << "S_RECEIVE" << "S_YRECEIVE";
         values << r.qty(before.balance + write.received) << r.qty(before.receive + write.received)
                << r.qty(before.yearReceive + write.received);
     }
     if (write.receivedCost) {
         sets += QStringLiteral(", S_RECEIVE_COST = ?, S_YRECEIVE_COST = ?");
+        columns << "S_RECEIVE_COST" << "S_YRECEIVE_COST";
         values << r.cost(before.receiveCost + *write.receivedCost) << r.cost(before.yearReceiveCost + *write.receivedCost);
     }
     if (write.average) {
         sets += QStringLiteral(", S_AVGCOST = ?");
+        columns << "S_AVGCOST";
         values << *write.average;
     }
     sets += QStringLiteral(", S_UPDATE = ?");
+    columns << "S_UPDATE" << "S_STORE" << "S_PLULINKID";
     values << now << key.store << key.plulinkid;
-    db::exec(stk, "UPDATE STK_MOVEMENT SET " + sets + " WHERE S_STORE = ? AND S_PLULINKID = ?", values);
+    if (held)
+        held->add(sets, columns, values);
+    else
+        db::exec(stk, "UPDATE STK_MOVEMENT SET " + sets + " WHERE S_STORE = ? AND S_PLULINKID = ?", values);
+}
+
+ReceiptWrites::ReceiptWrites(db::Database stk) : m_stk(stk) {}
+
+ReceiptWrites::~ReceiptWrites() = default;
+
+void ReceiptWrites::add(const QString &sets, const QStringList &columns, const QVariantList &values)
+{
+    // one statement text at a time, so the rows are written in the order
+    // their lines came, whatever their texts. The rows are held on every
+    // engine alike (the embedded one too, where a block saves no round
+    // trip), so what runs before a held row is read again is the same
+    // wherever the program runs.
+    if (!m_rows || sets != m_sets) {
+        flush();
+        QStringList types;
+        for (const QString &column : columns)
+            types << "TYPE OF COLUMN STK_MOVEMENT." + column;
+        m_rows = std::make_unique<db::BatchStatement>(
+            m_stk, "UPDATE STK_MOVEMENT SET " + sets + " WHERE S_STORE = ? AND S_PLULINKID = ?", types,
+            db::RowsPerRemoteBlock);
+        m_sets = sets;
+    }
+    m_rows->add(values);
+}
+
+void ReceiptWrites::flush()
+{
+    if (m_rows)
+        m_rows->flush();
 }
 
 double ReleaseCommitIn(db::Database stk, const QString &store, const QString &plulinkid, double quantity,

@@ -125,8 +125,29 @@ struct ReceiptWrite {
 // missing is taken first (TakeReceiptRow, average `before.average`) and the
 // receipt goes onto it as it then stands. Quantities are rounded to the
 // quantity digits and costs to the cost digits. Stamps S_UPDATE.
+// With `held`, the row's write is held there and run with the writes of
+// other lines, several rows a statement (a posting's lines write many rows
+// alike); the holder runs them before anything reads those rows again.
+class ReceiptWrites;
 void WriteReceipt(db::Database stk, const BalanceKey &key, const ReceiptRow &before, const ReceiptWrite &write,
-                  const ReceiptRounding &r, const QDateTime &now);
+                  const ReceiptRounding &r, const QDateTime &now, ReceiptWrites *held = nullptr);
+
+// The balance writes of a posting's receipts, held and run in order: the
+// rows of one statement text together, several a round trip on a server.
+// flush() runs what is held; it must run before a row held here is read or
+// written otherwise, and before the transaction commits.
+class ReceiptWrites {
+public:
+    explicit ReceiptWrites(db::Database stk);
+    ~ReceiptWrites();
+    void add(const QString &sets, const QStringList &columns, const QVariantList &values);
+    void flush();
+
+private:
+    db::Database m_stk;
+    QString m_sets;
+    std::unique_ptr<db::BatchStatement> m_rows;
+};
 
 // Takes a quantity off the store's incoming commitment of the item, never
 // below 0 (read and written under the row's lock); a store without a row

@@ -899,7 +899,11 @@ StoreHold::Outcome StoreHold::take(const QString &letter, QString *error,
     waited.start();
     StoreLockStatus status{LockResult::Busy, QString()};
     for (int look = 1;; ++look) {
-        status = CheckStoreFree(m_sys, m_store);
+        // The first look takes the mark at once: the conditional write tests
+        // that the store is free (or its holder dead) itself, so a free store
+        // costs one statement. A store found busy is then watched by reads,
+        // and written only once a read finds it free.
+        status = look == 1 ? StoreLockStatus{LockResult::Taken, QString()} : CheckStoreFree(m_sys, m_store);
         if (status.result == LockResult::Taken)
             status = WriteDocumentUpdate(m_sys, m_store, letter);
         if (status.result != LockResult::Busy)
