@@ -1548,20 +1548,21 @@ qint64 median(std::vector<qint64> v)
 } // namespace
 
 // Every run that commits, on a database server of the test's own: the server
-// killed at the run's page writes, and the network stalled at the run's
-// messages to the server (its port closed; nothing passing with the port
-// answering, back after the bound; its connections stalled while new ones
-// pass), another user writing the run's proof rows between the cut and the
-// look. What the run tells is what the databases hold (or that it is not
-// known), and a stalled run ends within the network bound and 5 seconds.
-// A run no cut reached is named. A few cuts a run here; bench/run_sweep.sh
-// runs every cut point over rounds (SWEEP_* variables) and prints the
-// figures.
+// killed once a message of the run's has reached it, and the network stalled
+// after one (its port closed; nothing passing with the port answering, back
+// after the bound; its connections stalled while new ones pass; in turn),
+// another user writing the run's proof rows between the cut and the look.
+// What the run tells is what the databases hold (or that it is not known),
+// it tells it rather than letting an error out, and a stalled run ends
+// within the network bound and 5 seconds. A run no cut reached is named.
+// Here one kill (after the run's last message, its commit's) and one stall
+// a run; bench/run_sweep.sh cuts at more points over rounds (SWEEP_*
+// variables) and prints the figures.
 TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
 {
     const int rounds = std::max(1, setting("SWEEP_ROUNDS", 1));
-    const int killPoints = setting("SWEEP_KILL_POINTS", 2);     // messages spread over the run
-    const int stallPoints = setting("SWEEP_STALL_POINTS", 2);   // messages spread over the run
+    const int killPoints = setting("SWEEP_KILL_POINTS", 1);     // messages spread over the run, up to its last
+    const int stallPoints = setting("SWEEP_STALL_POINTS", 1);   // messages spread over the run
     const int bound = std::max(1, setting("SWEEP_NETWORK_WAIT", 2));
     const bool verbose = setting("SWEEP_VERBOSE", 0) != 0;
     const db::Login before = db::adminLogin();
@@ -1663,4 +1664,20 @@ TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
     std::fflush(stdout);
     db::fb::setNetworkWait(60);
     db::setAdminLogin(before);
+}
+
+// Every run that tells its outcome (the one outcome place) is swept on a
+// server by the test above: a file telling an outcome that no run of its
+// table drives is named.
+TEST(CutCommitRuns, EveryRunTellingItsOutcomeIsSweptOnAServer)
+{
+    const std::set<QString> telling = filesTellingOutcomes();
+    ASSERT_FALSE(telling.empty()) << "no run found under " << DRAVLIN_SOURCE_DIR;
+    std::set<QString> swept;
+    for (const RunCase &c : runsThatCommit())
+        for (const QString &file : c.sources)
+            swept.insert(file);
+    for (const QString &file : telling)
+        EXPECT_TRUE(swept.count(file)) << file.toStdString()
+                                       << " tells a run's outcome and is not swept on a server";
 }

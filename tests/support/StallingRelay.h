@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -95,6 +96,7 @@ private:
     void run()
     {
         std::vector<std::pair<int, int>> pairs;
+        std::set<int> ended;   // pairs (by their client end) one end of which closed
         size_t stalled = 0;   // pairs made before the fault that pass nothing
         bool struck = false;
         while (!m_end) {
@@ -122,7 +124,7 @@ private:
                 polled.push_back({m_listen, POLLIN, 0});
             for (size_t i = 0; i < pairs.size(); ++i) {
                 const bool passes = fault == Fault::None || (fault == Fault::OldConnectionsStall && i >= stalled);
-                if (!passes)
+                if (!passes || ended.count(pairs[i].first))
                     continue;
                 polled.push_back({pairs[i].first, POLLIN, 0});
                 polled.push_back({pairs[i].second, POLLIN, 0});
@@ -152,6 +154,10 @@ private:
                     const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
                     if (n > 0)
                         [[maybe_unused]] const ssize_t written = ::write(p.fd == a ? b : a, buffer, size_t(n));
+                    else {
+                        ::shutdown(p.fd == a ? b : a, SHUT_RDWR);   // one end closed: the other learns it
+                        ended.insert(a);
+                    }
                     if (n > 0 && p.fd == a && ++m_requests == m_strikeAt) {
                         m_struckAt = nowMs();
                         m_fault = m_pending.load();

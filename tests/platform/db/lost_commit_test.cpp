@@ -582,12 +582,22 @@ TEST(LostCommit, ACommitCutByAStalledNetworkIsToldWithinTheBound)
         db::disconnect("CoStalledA");
         db::disconnect("CoStalledB");
         // what the databases hold once the network is back
+        // (the server learns the program's connections are gone from the
+        // relay once it passes again; a part prepared on one of them is
+        // completed after that)
         relay.heal();
-        db::resolveLimbo(paths);
-        for (int i = 0; i < 2; ++i) {
-            db::Database d = db::connectDirect("CoStalledLook", paths[i]);
-            cut.held << db::scalar(d, "SELECT COUNT(*) FROM T WHERE ID = ?", {id}).toString();
-            db::disconnect("CoStalledLook");
+        for (int tries = 0; tries < 20; ++tries) {
+            if (tries > 0)
+                QThread::msleep(250);
+            db::resolveLimbo(paths);
+            cut.held.clear();
+            for (int i = 0; i < 2; ++i) {
+                db::Database d = db::connectDirect("CoStalledLook", paths[i]);
+                cut.held << db::scalar(d, "SELECT COUNT(*) FROM T WHERE ID = ?", {id}).toString();
+                db::disconnect("CoStalledLook");
+            }
+            if (cut.held.at(0) == cut.held.at(1))
+                break;
         }
         return cut;
     };
