@@ -13,6 +13,7 @@
 #     SWEEP_KILL_POINTS   page writes killed at, 1..N (default 6)
 #     SWEEP_STALL_POINTS  stall points spread over a run's messages (default 6)
 #     SWEEP_NETWORK_WAIT  the network bound, seconds (default 3)
+#     SWEEP_ONLY          only the runs whose names hold this text
 #
 # Exits as the test does: 1 when any outcome was untrue, a stalled run
 # overran, or a run was never cut.

@@ -604,7 +604,8 @@ struct CallTarget {
 // Whether the server runs a statement for the attachment it numbers
 // `target.serverId`, asked on a connection of the watch's own within
 // `ms`: false when that connection cannot be made or asked in time
-// either, or the server does not know the attachment any more. The
+// either, or the server does not know the attachment any more. When it
+// runs none, the server is told to end that attachment (see below). The
 // connection is the client library's plainly, outside this layer's
 // bookkeeping; one that hangs is shut with the rest when the call is.
 bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
@@ -617,6 +618,15 @@ bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
     };
     auto shared = std::make_shared<Shared>();
     std::thread([shared, target] {
+        // the verdict, once (the watch waits for it, not for what follows)
+        const auto tell = [&shared](bool busy) {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->finished)
+                return;
+            shared->busy = busy;
+            shared->finished = true;
+            shared->done.notify_all();
+        };
         bool busy = false;
         IAttachment *a = nullptr;
         ITransaction *t = nullptr;
@@ -661,6 +671,23 @@ bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
             meta = nullptr;
             t->commit(st);
             t = nullptr;
+            tell(busy);
+            // The silent connection is given up here; on the server its
+            // attachment would live on (a router that lost the connection
+            // sends the server nothing), holding its transaction's rows
+            // until the server's keepalive notices: the program's next
+            // statement on those rows would wait the lock timeout on its
+            // own lost attachment. The server is told to end it.
+            if (!busy && target.serverId > 0) {
+                static const unsigned char write[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                                      isc_tpb_rec_version, isc_tpb_nowait};
+                t = a->startTransaction(st, sizeof write, write);
+                const QByteArray end =
+                    QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(target.serverId).toUtf8();
+                a->execute(st, t, 0, end.constData(), Dialect, nullptr, nullptr, nullptr, nullptr);
+                t->commit(st);
+                t = nullptr;
+            }
             a->detach(st);
             a = nullptr;
         } catch (...) {
@@ -675,10 +702,7 @@ bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
             if (a)
                 a->release();
         }
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->busy = busy;
-        shared->finished = true;
-        shared->done.notify_all();
+        tell(busy);
     }).detach();
     std::unique_lock<std::mutex> lock(shared->mutex);
     shared->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return shared->finished; });

@@ -1565,6 +1565,8 @@ TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
     const int stallPoints = setting("SWEEP_STALL_POINTS", 1);   // messages spread over the run
     const int bound = std::max(1, setting("SWEEP_NETWORK_WAIT", 2));
     const bool verbose = setting("SWEEP_VERBOSE", 0) != 0;
+    // the runs whose names hold this text (all of them by default)
+    const QString only = qEnvironmentVariable("SWEEP_ONLY");
     const db::Login before = db::adminLogin();
     testsupport::TestEnv::prepareEngine();
     KeptServer server;
@@ -1579,6 +1581,8 @@ TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
     for (int r = 1; r <= rounds; ++r) {
         for (size_t i = 0; i < runs.size(); ++i) {
             const RunCase &c = runs[i];
+            if (!QString::fromUtf8(c.name).contains(only))
+                continue;
             // the run whole, through a relay that passes everything: its
             // messages counted
             long requests = 0;
@@ -1647,6 +1651,8 @@ TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
     }
     qInstallMessageHandler(g_previousHandler);
     for (const RunCase &c : runs) {
+        if (!QString::fromUtf8(c.name).contains(only))
+            continue;
         EXPECT_TRUE(killCut.count(c.name)) << c.name << ": no kill of the server fell inside the run";
         EXPECT_TRUE(stallCut.count(c.name)) << c.name << ": no stall of the network fell inside the run";
     }

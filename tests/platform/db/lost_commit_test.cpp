@@ -522,6 +522,52 @@ TEST(LostCommit, ACallOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
     db::fb::Attachment direct(path, "SYSDBA", server.password());
 }
 
+// A connection given up as silent while its server still answers (a router
+// that lost it: the server hears nothing of the loss) lets go of what it
+// held there: the row its transaction wrote is free for the next writer at
+// once, not after the lock timeout (nor after the server's keepalive).
+TEST(LostCommit, AConnectionGivenUpAsSilentLetsGoOfItsRows)
+{
+    testsupport::TestEnv::prepareEngine();
+    TestServer &server = limboServer();
+    QString reason;
+    ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/silentrows-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString path = makeTables(dir.path(), 1, server.prefix(), server.password()).front();
+    const int serverPort = server.prefix().section('/', 1).section(':', 0, 0).toInt();
+    {
+        db::fb::Attachment a(path, "SYSDBA", server.password());
+        db::fb::Transaction t({&a});
+        db::fb::Statement(a, t.handle(), "INSERT INTO T (ID, V) VALUES (1, 'kept')").execute(t.handle(), {});
+        t.commit();
+    }
+    constexpr int Bound = 2;
+    db::fb::setNetworkWait(Bound);
+    db::fb::setLockTimeout(10);
+    testsupport::StallingRelay relay(serverPort);
+    const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
+    {
+        db::fb::Attachment lost(relayed, "SYSDBA", server.password());
+        db::fb::Transaction t({&lost});
+        db::fb::Statement update(lost, t.handle(), "UPDATE T SET V = 'lost' WHERE ID = 1");
+        update.execute(t.handle(), {});
+        relay.fail(testsupport::StallingRelay::Fault::OldConnectionsStall);
+        EXPECT_THROW(update.execute(t.handle(), {}), db::ServerConnectionError);
+        // the next writer of the row, on a connection of its own
+        db::fb::Attachment next(path, "SYSDBA", server.password());
+        db::fb::Transaction n({&next});
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_NO_THROW(db::fb::Statement(next, n.handle(), "UPDATE T SET V = 'next' WHERE ID = 1")
+                            .execute(n.handle(), {}));
+        EXPECT_LT(waited.elapsed(), 3000) << "the next writer waited on the lost connection's row";
+        n.commit();
+    }
+    db::fb::setNetworkWait(60);
+}
+
 // A commit over two databases whose answer a stalled network keeps (the
 // server may have made it) is told within the network bound and 5 seconds,
 // however long the run would wait for its server to come back: a network
