@@ -30,7 +30,7 @@ export SWEEP_VERBOSE=1
 export QT_QPA_PLATFORM=offscreen
 start=$(date +%s)
 "$binary" --gtest_filter='CutCommitRuns.EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls' 2>&1 |
-    grep -E '^(round|sweep|server kills|network stalls)|Failure|FAILED|PASSED|error:|^ +[A-Za-z].*(told|ended|named|cut)'
+    grep -E '^(round|sweep|server kills|network stalls)|Failure|FAILED|PASSED|error:|threw|no kill|no stall|armed no|^ +[A-Za-z].*(told|ended|named|cut)'
 status=${PIPESTATUS[0]}
 echo "took $(( $(date +%s) - start )) s"
 exit $status
