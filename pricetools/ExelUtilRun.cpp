@@ -9,6 +9,7 @@
 #include "pricetools/TableNames.h"
 #include "stock/StockLog.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace exelutil {
@@ -107,14 +108,18 @@ private:
     RunResult guarded(const std::function<void(RunResult &)> &body)
     {
         RunResult r;
-        db::Transaction transaction({c.app, c.his});
+        // begun inside the guard: a server lost before the run began is
+        // the run's outcome too, told like any other
+        std::optional<db::Transaction> transaction;
         try {
+            transaction.emplace(std::vector<db::Database>{c.app, c.his});
             body(r);
             if (r.end == RunResult::End::Refused)
                 return r;
-            transaction.commit();
+            transaction->commit();
         } catch (const std::exception &e) {
-            transaction.rollback();
+            if (transaction)
+                transaction->rollback();
             // a commit the connection cut may have gone through: what the
             // run says comes from what the databases tell
             const db::RunOutcome outcome = db::failedRun(e, doneMessage(r), QString());

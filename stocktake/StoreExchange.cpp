@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
+#include <optional>
 
 namespace stocktake {
 
@@ -263,8 +264,11 @@ ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fil
     const auto log = [&](const QString &text) { if (ctx.log) ctx.log(text, true); };
     const QString sid = name.issuingStore + "-" + name.letter + "-" + name.number + "-" + ctx.defaultStore;
     log("ReadFile+  > " + fileName + " > " + sid);
-    db::Transaction tx(ctx.stk);
+    // begun inside the guard: a server lost before the import began is told
+    // as its roll-back, like any other failure
+    std::optional<db::Transaction> transaction;
     try {
+        db::Transaction &tx = transaction.emplace(ctx.stk);
         if (db::exists(ctx.stk, "SELECT S_ID FROM STK_MLEDGER WHERE S_ID = ?", {sid})) {
             log("S_ID Found > " + sid);
             tx.rollback();
@@ -363,11 +367,13 @@ ImportOutcome ImportExchangeRecords(const ImportContext &ctx, const QString &fil
         }
         return ImportOutcome::Imported;
     } catch (const RefusedRecord &refused) {
-        tx.rollback();
+        if (transaction)
+            transaction->rollback();
         log("Refused > " + fileName + " > " + refused.text);
         return ImportOutcome::Refused;
     } catch (const db::DbError &e) {
-        tx.rollback();
+        if (transaction)
+            transaction->rollback();
         if (ctx.log)
             ctx.log(e.text() + "\r" + "<RollBack>", false);
         return ImportOutcome::RolledBack;

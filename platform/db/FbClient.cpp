@@ -532,14 +532,17 @@ thread_local ServerCall *t_serverCall = nullptr;
 // raised once its scope has ended); cleared when the next call begins.
 thread_local bool t_lastSilenced = false;
 
-// Seconds a look at the server may take.
-int lookSeconds(int bound)
+// How long the whole look at a server may take (its port, then the question
+// on a connection of the watch's own), in ms: a call on a network that
+// passes nothing ends at most this past the bound, so that a stalled run
+// still has the rest of its few seconds to tell what became of it.
+qint64 lookMs(int bound)
 {
-    return std::clamp(bound / 2, 1, 5);
+    return std::clamp(qint64(bound) * 500, qint64(1000), qint64(3000));
 }
 
-// Whether a new TCP connection to host:port is made within `seconds`.
-bool portAnswers(const QString &host, int port, int seconds)
+// Whether a new TCP connection to host:port is made within `ms`.
+bool portAnswers(const QString &host, int port, qint64 ms)
 {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
@@ -557,7 +560,7 @@ bool portAnswers(const QString &host, int port, int seconds)
             pollfd p{fd, POLLOUT, 0};
             int error = 0;
             socklen_t length = sizeof error;
-            answered = ::poll(&p, 1, seconds * 1000) == 1 &&
+            answered = ::poll(&p, 1, int(ms)) == 1 &&
                        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
         }
         ::close(fd);
@@ -600,11 +603,12 @@ struct CallTarget {
 
 // Whether the server runs a statement for the attachment it numbers
 // `target.serverId`, asked on a connection of the watch's own within
-// `seconds`: false when that connection cannot be made or asked in time
-// either, or the server does not know the attachment any more. The
+// `ms`: false when that connection cannot be made or asked in time
+// either, or the server does not know the attachment any more. When it
+// runs none, the server is told to end that attachment (see below). The
 // connection is the client library's plainly, outside this layer's
 // bookkeeping; one that hangs is shut with the rest when the call is.
-bool serverRunsStatementOf(const CallTarget &target, int seconds)
+bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
 {
     struct Shared {
         std::mutex mutex;
@@ -614,6 +618,15 @@ bool serverRunsStatementOf(const CallTarget &target, int seconds)
     };
     auto shared = std::make_shared<Shared>();
     std::thread([shared, target] {
+        // the verdict, once (the watch waits for it, not for what follows)
+        const auto tell = [&shared](bool busy) {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->finished)
+                return;
+            shared->busy = busy;
+            shared->finished = true;
+            shared->done.notify_all();
+        };
         bool busy = false;
         IAttachment *a = nullptr;
         ITransaction *t = nullptr;
@@ -658,6 +671,23 @@ bool serverRunsStatementOf(const CallTarget &target, int seconds)
             meta = nullptr;
             t->commit(st);
             t = nullptr;
+            tell(busy);
+            // The silent connection is given up here; on the server its
+            // attachment would live on (a router that lost the connection
+            // sends the server nothing), holding its transaction's rows
+            // until the server's keepalive notices: the program's next
+            // statement on those rows would wait the lock timeout on its
+            // own lost attachment. The server is told to end it.
+            if (!busy && target.serverId > 0) {
+                static const unsigned char write[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                                      isc_tpb_rec_version, isc_tpb_nowait};
+                t = a->startTransaction(st, sizeof write, write);
+                const QByteArray end =
+                    QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(target.serverId).toUtf8();
+                a->execute(st, t, 0, end.constData(), Dialect, nullptr, nullptr, nullptr, nullptr);
+                t->commit(st);
+                t = nullptr;
+            }
             a->detach(st);
             a = nullptr;
         } catch (...) {
@@ -672,13 +702,10 @@ bool serverRunsStatementOf(const CallTarget &target, int seconds)
             if (a)
                 a->release();
         }
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->busy = busy;
-        shared->finished = true;
-        shared->done.notify_all();
+        tell(busy);
     }).detach();
     std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->done.wait_for(lock, std::chrono::seconds(seconds), [&] { return shared->finished; });
+    shared->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return shared->finished; });
     return shared->finished && shared->busy;
 }
 
@@ -734,14 +761,16 @@ private:
                 if (shut.count(server))
                     continue;
                 const int bound = std::max(1, g_networkWait.load());
-                const int look = lookSeconds(bound);
+                // one look's time for the port and the question together
+                const qint64 lookEnds = steadyNowMs() + lookMs(bound);
                 auto known = answering.find(server);
                 if (known == answering.end())
-                    known = answering.emplace(server, portAnswers(target.host, target.port, look)).first;
+                    known = answering.emplace(server, portAnswers(target.host, target.port, lookMs(bound))).first;
                 // a port that answers tells a live server, not that this
                 // connection still passes anything: busy only while the
                 // server runs this call's statement
-                const bool busy = known->second && serverRunsStatementOf(target, look);
+                const bool busy = known->second &&
+                                  serverRunsStatementOf(target, std::max<qint64>(500, lookEnds - steadyNowMs()));
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (busy) {
                     if (m_calls.count(call))

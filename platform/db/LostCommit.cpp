@@ -2,6 +2,7 @@
 #include "Limbo.h"
 #include "Reattach.h"
 #include "Statements.h"
+#include "FbClient.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -9,7 +10,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace db {
@@ -93,9 +99,22 @@ void CommitOutcomeUnknown::setProof(std::vector<ProofRows> rows, bool held)
     m_proofHeld = held && !m_proof.empty();
 }
 
+namespace {
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+// When a call of this process last ended on a network that passed nothing
+// (steady clock, ms; 0 never).
+std::atomic<qint64> g_lastSilenceMs{0};
+} // namespace
+
 ServerConnectionError::ServerConnectionError(Kind kind, const QString &engineText, int engineCode, long gdsCode)
     : DbError(kindText(kind), engineCode, engineCode, gdsCode), m_kind(kind), m_engineText(engineText)
 {
+    if (kind == Kind::Silent)
+        g_lastSilenceMs = steadyMs();
     qWarning().noquote() << QTime::currentTime().toString("HH:mm:ss") << "Database server:" << engineText;
 }
 
@@ -144,6 +163,48 @@ CommitOutcome learnOutcome(const std::exception &error, int waitSeconds)
 }
 
 namespace {
+// Whether the servers of every connect text take a new connection within
+// `ms`: the attachments are made on threads of their own, left to end by
+// themselves (under the network watch) when they take longer.
+bool answerWithin(const QStringList &connectTexts, const Login &login, qint64 ms)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        int answered = 0;
+        bool failed = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (const QString &connectText : connectTexts) {
+        std::thread([shared, connectText, login] {
+            bool answered = false;
+            try {
+                fb::Attachment attachment(connectText, login.user, login.password);
+                answered = true;
+            } catch (...) {
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (answered)
+                ++shared->answered;
+            else
+                shared->failed = true;
+            shared->done.notify_all();
+        }).detach();
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->done.wait_for(lock, std::chrono::milliseconds(ms),
+                          [&] { return shared->failed || shared->answered == connectTexts.size(); });
+    return !shared->failed && shared->answered == connectTexts.size();
+}
+
+// A commit cut on a network found passing nothing (its call ended by the
+// watch just now) has already taken the network bound and the look at the
+// server: what is left of its few seconds is one look at the databases, made
+// only when the server takes a new connection at once. A network that still
+// passes nothing leaves it not known; waiting on would keep the run past the
+// bound for a network that is not coming back in seconds.
+constexpr qint64 LookAfterSilenceMs = 1000;
+
 CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds)
 {
     QStringList targets;
@@ -151,6 +212,12 @@ CommitOutcome learnOnce(const CommitOutcomeUnknown *cut, int waitSeconds)
         targets << part.path;
     if (targets.isEmpty())
         return CommitOutcome::NotKnown;
+    const qint64 silence = g_lastSilenceMs;
+    if (silence > 0 && steadyMs() - silence < 2000) {
+        if (!answerWithin(targets, adminLogin(), LookAfterSilenceMs))
+            return CommitOutcome::NotKnown;
+        waitSeconds = 0;
+    }
     runCutMeanwhile(*cut);
     const Login &login = adminLogin();
     QElapsedTimer waited;

@@ -27,6 +27,11 @@
 #include "stocktake/dm_Preparation.h"
 #include "shell/uni_Common.h"
 #include "tests/support/AnotherWriter.h"
+#include "tests/support/ServerDatabases.h"
+#include "tests/support/StallingRelay.h"
+#include "tests/support/TestServer.h"
+#include "platform/db/FbClient.h"
+#include "shell/DatabaseSetup.h"
 #include "tests/support/StockLogLines.h"
 #include "../sales/SalesFixture.h"
 #include "items/PriceImport.h"
@@ -62,6 +67,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <QThread>
 
 #ifndef DRAVLIN_SOURCE_DIR
 #error DRAVLIN_SOURCE_DIR names the source tree the test reads
@@ -72,11 +84,20 @@ namespace {
 // What another user does between the cut and the look, for the run's cut
 // armed next (see armCut).
 db::CutMeanwhile g_meanwhile;
+// The run is cut by a server's death or a network's stall, not by the
+// commit path: another user's write is armed with no cut of the test's.
+bool g_realCut = false;
+
+// A server's death or a network's stall armed at the run's start proper
+// (its own preparations made).
+std::function<void()> g_armRealCut;
 
 // Arms the run's cut, with what another user does meanwhile.
 void armCut(db::CommitCut cut, const db::Database &covering)
 {
-    db::cutNextCommit(cut, covering, cut == db::CommitCut::None ? db::CutMeanwhile() : g_meanwhile);
+    if (g_realCut && g_armRealCut)
+        std::exchange(g_armRealCut, {})();
+    db::cutNextCommit(cut, covering, cut == db::CommitCut::None && !g_realCut ? db::CutMeanwhile() : g_meanwhile);
 }
 
 struct Told {
@@ -104,7 +125,10 @@ db::CommitOutcome toldBy(const QString &text, const QString &notKnownStart)
 {
     if (text.startsWith(notKnownStart))
         return db::CommitOutcome::NotKnown;
-    if (text.contains("roll back"))
+    // its roll-back, or a connection lost before its commit ("... so this
+    // change was not made", "... so nothing was changed")
+    if (text.contains("roll back") || text.contains(db::ConnectionLostText) || text.contains(db::NetworkSilentText) ||
+        text.contains(db::ServerUnreachableText))
         return db::CommitOutcome::RolledBack;
     return db::CommitOutcome::Committed;
 }
@@ -505,6 +529,9 @@ RunCase storeExchange()
             const qsizetype open = last.lastIndexOf('<');
             told.texts << last.left(open).trimmed();
             told.logWord = last.mid(open + 1, last.size() - open - 2);
+            // the exchange log's own word of a failure before the commit
+            if (told.logWord == "RollBack")
+                told.logWord = db::RollBackWord;
         }
         return told;
     };
@@ -1105,6 +1132,58 @@ std::vector<RunCase> runsThatCommit()
 
 } // namespace
 
+namespace {
+
+// Whether what a run told of its cut commit is what the databases hold.
+enum class Truth { True, Untrue, NotKnown };
+
+// Checks what a run told (its words, its log) against whether the databases
+// hold its writes; an untrue outcome fails the test as well.
+Truth judge(const RunCase &c, const Told &told, bool held)
+{
+    const QString all = told.texts.join(" | ");
+    for (const QString &text : told.texts)
+        EXPECT_FALSE(text.contains("stuck in limbo") || text.contains("Error reading data")) << text.toStdString();
+    switch (told.outcome) {
+    case db::CommitOutcome::Committed:
+        EXPECT_TRUE(held) << "told done, not held: " << all.toStdString();
+        EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
+        if (!c.doneText.isEmpty()) {
+            EXPECT_TRUE(all.contains(c.doneText)) << all.toStdString();
+        }
+        if (c.logs) {
+            EXPECT_NE(told.logWord, db::RollBackWord);
+            EXPECT_NE(told.logWord, db::OutcomeNotKnownWord);
+        }
+        break;
+    case db::CommitOutcome::RolledBack:
+        EXPECT_FALSE(held) << "told rolled back, held: " << all.toStdString();
+        // its own roll-back, or the connection lost before its commit in the
+        // program's words ("... so this change was not made")
+        EXPECT_TRUE(all.contains("roll back") || all.contains("not posted", Qt::CaseInsensitive) ||
+                    all.contains(db::ConnectionLostText) || all.contains(db::NetworkSilentText) ||
+                    all.contains(db::ServerUnreachableText))
+            << all.toStdString();
+        if (c.logs) {
+            EXPECT_EQ(told.logWord, db::RollBackWord);
+        }
+        break;
+    case db::CommitOutcome::NotKnown:
+        EXPECT_TRUE(all.startsWith(c.notKnownStart)) << all.toStdString();
+        EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
+        EXPECT_FALSE(all.contains("updated")) << all.toStdString();
+        if (c.logs) {
+            EXPECT_EQ(told.logWord, db::OutcomeNotKnownWord);
+        }
+        break;
+    }
+    if (told.outcome == db::CommitOutcome::NotKnown)
+        return Truth::NotKnown;
+    return (told.outcome == db::CommitOutcome::Committed) == held ? Truth::True : Truth::Untrue;
+}
+
+} // namespace
+
 TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
 {
     const db::Login before = db::adminLogin();
@@ -1129,34 +1208,7 @@ TEST(CutCommitRuns, EveryRunTellsWhatTheDatabasesHoldWhenItsCommitIsCut)
             db::cutNextCommit(db::CommitCut::None, db::Database());
             const bool held = c.held(env);
             const QString all = told.texts.join(" | ");
-            for (const QString &text : told.texts)
-                EXPECT_FALSE(text.contains("stuck in limbo") || text.contains("Error reading data")) << text.toStdString();
-            switch (told.outcome) {
-            case db::CommitOutcome::Committed:
-                EXPECT_TRUE(held) << "told done, not held: " << all.toStdString();
-                EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
-                if (!c.doneText.isEmpty())
-                    EXPECT_TRUE(all.contains(c.doneText)) << all.toStdString();
-                if (c.logs) {
-                    EXPECT_NE(told.logWord, db::RollBackWord);
-                    EXPECT_NE(told.logWord, db::OutcomeNotKnownWord);
-                }
-                break;
-            case db::CommitOutcome::RolledBack:
-                EXPECT_FALSE(held) << "told rolled back, held: " << all.toStdString();
-                EXPECT_TRUE(all.contains("roll back") || all.contains("not posted", Qt::CaseInsensitive))
-                    << all.toStdString();
-                if (c.logs)
-                    EXPECT_EQ(told.logWord, db::RollBackWord);
-                break;
-            case db::CommitOutcome::NotKnown:
-                EXPECT_TRUE(all.startsWith(c.notKnownStart)) << all.toStdString();
-                EXPECT_FALSE(all.contains("roll back")) << all.toStdString();
-                EXPECT_FALSE(all.contains("updated")) << all.toStdString();
-                if (c.logs)
-                    EXPECT_EQ(told.logWord, db::OutcomeNotKnownWord);
-                break;
-            }
+            judge(c, told, held);
             // A commit that went through in every database: the databases
             // tell it (one database alone by the run's proof of its writes,
             // its engine marking a transaction it undid whole as committed
@@ -1233,4 +1285,405 @@ TEST(CutCommitRuns, EveryRunTellingItsOutcomeHasACase)
     for (const QString &file : telling)
         EXPECT_TRUE(driven.count(file))
             << file.toStdString() << " tells a run's outcome and has no case cutting its commit";
+}
+
+// ---- the same runs on a database server killed, or on a network that stalls --
+
+namespace {
+
+// A server of the sweep's own on a thread of its own (its process object
+// lives there), started again whenever it dies (killed by the sweep).
+class KeptServer {
+public:
+    KeptServer()
+    {
+        m_thread = std::thread([this] { keep(); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready; });
+    }
+    ~KeptServer()
+    {
+        m_end = true;
+        m_thread.join();
+    }
+    KeptServer(const KeptServer &) = delete;
+    KeptServer &operator=(const KeptServer &) = delete;
+
+    bool ok() const { return m_ok; }
+    QString reason() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reason;
+    }
+    const QString &prefix() const { return m_prefix; }
+    const QString &password() const { return m_password; }
+    int port() const { return m_prefix.section('/', 1).section(':', 0, 0).toInt(); }
+    int deaths() const { return m_deaths; }
+    // Kills the server's process (SIGKILL), as a power cut or the
+    // administrator's kill -9 would; it is started again.
+    void kill() const
+    {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGKILL);
+    }
+
+private:
+    void keep()
+    {
+        testsupport::TestServer server;
+        QString reason;
+        const bool started = server.start(&reason);
+        m_pid = server.pid();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ok = started;
+            m_reason = reason;
+            m_prefix = server.prefix();
+            m_password = server.password();
+            m_ready = true;
+        }
+        m_changed.notify_all();
+        while (m_ok && !m_end) {
+            if (!server.finished(50))
+                continue;
+            ++m_deaths;
+            m_pid = 0;
+            const bool again = server.restart(&reason);
+            m_pid = server.pid();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ok = again;
+            m_reason = reason;
+        }
+        m_pid = 0;
+        server.stop();
+    }
+
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ready = false;
+    QString m_prefix, m_password, m_reason;
+    std::atomic<bool> m_ok{false}, m_end{false};
+    std::atomic<int> m_deaths{0};
+    std::atomic<qint64> m_pid{0};
+};
+
+// When the program first raised its lost-connection error after a stall
+// (the layer logs each one as it is made).
+std::atomic<qint64> g_firstLostMs{0};
+QtMessageHandler g_previousHandler = nullptr;
+void noteLost(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    qint64 none = 0;
+    if (text.contains("Database server:"))
+        g_firstLostMs.compare_exchange_strong(none, testsupport::StallingRelay::nowMs());
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// Every connection closed, and the test's databases and the aliases opened
+// anew on `prefix` (the server's, or a relay's).
+void pointAt(testsupport::TestEnv &env, const QString &prefix)
+{
+    for (const QString &name : db::connectionNames())
+        db::disconnect(name);
+    testsupport::setDatabasePrefix(prefix);
+    for (const TLogicalDatabase &d : LogicalDatabases())
+        db::AliasTable::instance().set(d.alias, prefix + env.dbFile(d.alias));
+}
+
+// Whether the databases hold the run's writes, read once the server answers
+// again.
+bool heldOnceBack(const RunCase &c, testsupport::TestEnv &env, const QString &prefix)
+{
+    for (int tries = 1;; ++tries) {
+        try {
+            pointAt(env, prefix);
+            return c.held(env);
+        } catch (const db::DbError &e) {
+            if (tries >= 60)
+                throw;
+            QThread::msleep(500);
+        }
+    }
+}
+
+struct Round {
+    Told told;
+    bool held = false;
+    bool threw = false;        // the run let an error out instead of its outcome
+    bool cut = false;          // the server died, or the network stalled, before the run ended
+    long requests = 0;         // the run's messages to the server (a stall round)
+    qint64 stallToEndMs = -1;  // from the stall to the run's end
+    qint64 stallToLostMs = -1; // from the stall to the program's lost-connection error
+};
+
+// One round: the run's data set up on the server, then the run with another
+// user ready to write its proof rows between the cut and the look; `cut`
+// arms the cut just before the run.
+Round round(const RunCase &c, KeptServer &server, const std::function<void(testsupport::TestEnv &)> &before,
+            const std::function<void()> &cut, const std::function<void(testsupport::TestEnv &, Round &)> &after)
+{
+    testsupport::TestEnv env;
+    db::setAdminLogin({"SYSDBA", server.password()});
+    LogSettings logs = GetLogSettings();
+    logs.STOCKE_LOG = true;
+    SetLogSettings(logs);
+    pointAt(env, server.prefix());
+    c.setUp(env);
+    g_realCut = true;
+    g_meanwhile = testsupport::anotherUserWritesTheProof();
+    before(env);
+    g_armRealCut = cut;
+    Round r;
+    try {
+        r.told = c.run(env, db::CommitCut::None);
+    } catch (const std::exception &e) {
+        // a run returns its outcome on every way out
+        ADD_FAILURE() << c.name << " threw instead of telling its outcome: " << db::errorText(e).toStdString();
+        r.threw = true;
+    }
+    EXPECT_FALSE(g_armRealCut) << c.name << " armed no cut (its run calls no armCut)";
+    g_armRealCut = {};
+    after(env, r);
+    db::cutNextCommit(db::CommitCut::None, db::Database());
+    g_realCut = false;
+    g_meanwhile = {};
+    r.held = heldOnceBack(c, env, server.prefix());
+    pointAt(env, QString());
+    testsupport::setDatabasePrefix(QString());
+    return r;
+}
+
+using Fault = testsupport::StallingRelay::Fault;
+
+// The run's connections through a relay to the server: the relay made
+// before the run, the cut armed at the run's start proper (`arm`), the
+// figures taken as it ends.
+Round relayedRound(const RunCase &c, KeptServer &server,
+                   const std::function<void(testsupport::StallingRelay &)> &arm)
+{
+    std::unique_ptr<testsupport::StallingRelay> relay;
+    long armedAt = 0;
+    return round(
+        c, server,
+        [&](testsupport::TestEnv &env) {
+            relay = std::make_unique<testsupport::StallingRelay>(server.port());
+            pointAt(env, QStringLiteral("127.0.0.1/%1:").arg(relay->port()));
+        },
+        [&] {
+            armedAt = relay->requests();
+            g_firstLostMs = 0;
+            arm(*relay);
+        },
+        [&](testsupport::TestEnv &, Round &r) {
+            const qint64 ended = testsupport::StallingRelay::nowMs();
+            r.requests = relay->requests() - armedAt;
+            const qint64 struck = relay->struckAtMs();
+            r.cut = struck > 0;
+            if (r.cut) {
+                r.stallToEndMs = ended - struck;
+                if (g_firstLostMs > struck)
+                    r.stallToLostMs = g_firstLostMs - struck;
+            }
+            // the network back for the look, at the address the server
+            // recorded a prepared commit's parts by
+            relay->heal();
+        });
+}
+
+// The server killed once the run's `request`th message has reached it (its
+// answer lost); started again at once.
+Round killRound(const RunCase &c, KeptServer &server, long request)
+{
+    return relayedRound(c, server, [&](testsupport::StallingRelay &relay) {
+        relay.onStrike([&server] { server.kill(); });
+        relay.failAfterRequests(request, Fault::None);
+    });
+}
+
+
+
+// The network between the program and the server stalls once the run's
+// `request`th message has passed (0: never), healing after `healMs` (never
+// when negative).
+Round stallRound(const RunCase &c, KeptServer &server, long request, Fault fault, int healMs)
+{
+    return relayedRound(c, server, [&](testsupport::StallingRelay &relay) {
+        if (request > 0)
+            relay.failAfterRequests(request, fault, healMs);
+    });
+}
+
+const char *faultName(Fault f)
+{
+    switch (f) {
+    case Fault::PortClosed: return "port closed";
+    case Fault::NothingPasses: return "nothing passes, port answering, back after the bound";
+    case Fault::OldConnectionsStall: return "its connections stall, new ones pass";
+    case Fault::None: break;
+    }
+    return "none";
+}
+
+int setting(const char *name, int otherwise)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : otherwise;
+}
+
+struct Tally {
+    int rounds = 0, cut = 0, threw = 0, told[3] = {0, 0, 0};
+    std::vector<qint64> stallToEnd, stallToLost;
+    void add(Truth t) { ++told[int(t)]; }
+};
+
+qint64 median(std::vector<qint64> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+// Every run that commits, on a database server of the test's own: the server
+// killed once a message of the run's has reached it, and the network stalled
+// after one (its port closed; nothing passing with the port answering, back
+// after the bound; its connections stalled while new ones pass; in turn),
+// another user writing the run's proof rows between the cut and the look.
+// What the run tells is what the databases hold (or that it is not known),
+// it tells it rather than letting an error out, and a stalled run ends
+// within the network bound and 5 seconds. A run no cut reached is named.
+// Here one kill (after the run's last message, its commit's) and one stall
+// a run; bench/run_sweep.sh cuts at more points over rounds (SWEEP_*
+// variables) and prints the figures.
+TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
+{
+    const int rounds = std::max(1, setting("SWEEP_ROUNDS", 1));
+    const int killPoints = setting("SWEEP_KILL_POINTS", 1);     // messages spread over the run, up to its last
+    const int stallPoints = setting("SWEEP_STALL_POINTS", 1);   // messages spread over the run
+    const int bound = std::max(1, setting("SWEEP_NETWORK_WAIT", 2));
+    const bool verbose = setting("SWEEP_VERBOSE", 0) != 0;
+    // the runs whose names hold this text (all of them by default)
+    const QString only = qEnvironmentVariable("SWEEP_ONLY");
+    const db::Login before = db::adminLogin();
+    testsupport::TestEnv::prepareEngine();
+    KeptServer server;
+    ASSERT_TRUE(server.ok()) << "No Firebird server: " << server.reason().toStdString();
+    db::fb::setNetworkWait(bound);
+    db::setLockTimeout(10);   // the program's own wait, for the server back too
+    g_previousHandler = qInstallMessageHandler(noteLost);
+    const Fault faults[] = {Fault::OldConnectionsStall, Fault::NothingPasses, Fault::PortClosed};
+    Tally kills, stalls;
+    std::set<std::string> killCut, stallCut;
+    const std::vector<RunCase> runs = runsThatCommit();
+    for (int r = 1; r <= rounds; ++r) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const RunCase &c = runs[i];
+            if (!QString::fromUtf8(c.name).contains(only))
+                continue;
+            // the run whole, through a relay that passes everything: its
+            // messages counted
+            long requests = 0;
+            {
+                SCOPED_TRACE(std::string(c.name) + ", uncut on the server");
+                const Round whole = stallRound(c, server, 0, Fault::None, -1);
+                EXPECT_EQ(whole.told.outcome, db::CommitOutcome::Committed)
+                    << whole.told.texts.join(" | ").toStdString();
+                EXPECT_TRUE(whole.held);
+                requests = whole.requests;
+            }
+            for (int p = 1; p <= killPoints && requests > 1; ++p) {
+                // from the run's first message to its last (its commit's)
+                const long at = std::max(1L, requests * p / killPoints);
+                SCOPED_TRACE(std::string(c.name) + ", server killed after message " + std::to_string(at) + " of " +
+                             std::to_string(requests));
+                const Round k = killRound(c, server, at);
+                ++kills.rounds;
+                if (!k.cut)
+                    continue;   // the run sent fewer messages this time
+                ++kills.cut;
+                killCut.insert(c.name);
+                if (k.threw) {
+                    ++kills.threw;
+                    continue;
+                }
+                const Truth t = judge(c, k.told, k.held);
+                kills.add(t);
+                if (verbose)
+                    std::printf("round %d, %s, kill at %ld/%ld: told %d held %d -> %s\n", r, c.name, at, requests,
+                                int(k.told.outcome), int(k.held),
+                                t == Truth::True ? "true" : t == Truth::Untrue ? "UNTRUE" : "not known");
+            }
+            for (int p = 1; p <= stallPoints && requests > 1; ++p) {
+                const long at = std::max(1L, requests * p / (stallPoints + 1));
+                const Fault fault = faults[(size_t(p) + i + size_t(r)) % 3];
+                SCOPED_TRACE(std::string(c.name) + ", network stalled after message " + std::to_string(at) + " of " +
+                             std::to_string(requests) + ", " + faultName(fault));
+                const Round s = stallRound(c, server, at, fault,
+                                           fault == Fault::NothingPasses ? bound * 1000 + 1500 : -1);
+                ++stalls.rounds;
+                if (!s.cut)
+                    continue;   // the run sent fewer messages this time
+                ++stalls.cut;
+                stallCut.insert(c.name);
+                if (s.threw) {
+                    ++stalls.threw;
+                    continue;
+                }
+                const Truth t = judge(c, s.told, s.held);
+                stalls.add(t);
+                stalls.stallToEnd.push_back(s.stallToEndMs);
+                if (s.stallToLostMs >= 0)
+                    stalls.stallToLost.push_back(s.stallToLostMs);
+                EXPECT_LE(s.stallToEndMs, (bound + 5) * 1000)
+                    << "the stalled run ended " << s.stallToEndMs << " ms after the stall";
+                if (verbose)
+                    std::printf("round %d, %s, stall at %ld/%ld (%s): told %d held %d -> %s, end after %lld ms, "
+                                "lost after %lld ms\n",
+                                r, c.name, at, requests, faultName(fault), int(s.told.outcome), int(s.held),
+                                t == Truth::True ? "true" : t == Truth::Untrue ? "UNTRUE" : "not known",
+                                s.stallToEndMs, s.stallToLostMs);
+            }
+            std::fflush(stdout);
+        }
+    }
+    qInstallMessageHandler(g_previousHandler);
+    for (const RunCase &c : runs) {
+        if (!QString::fromUtf8(c.name).contains(only))
+            continue;
+        EXPECT_TRUE(killCut.count(c.name)) << c.name << ": no kill of the server fell inside the run";
+        EXPECT_TRUE(stallCut.count(c.name)) << c.name << ": no stall of the network fell inside the run";
+    }
+    const auto maxOf = [](const std::vector<qint64> &v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); };
+    std::printf("sweep: %d round(s), %zu runs, network bound %d s\n", rounds, runs.size(), bound);
+    std::printf("server kills: %d cuts tried, %d inside a run: %d true, %d untrue, %d not known, %d thrown\n",
+                kills.rounds, kills.cut, kills.told[int(Truth::True)], kills.told[int(Truth::Untrue)],
+                kills.told[int(Truth::NotKnown)], kills.threw);
+    std::printf("network stalls: %d cuts tried, %d inside a run: %d true, %d untrue, %d not known, %d thrown; stall to the "
+                "run's end max %lld ms, median %lld ms; stall to \"Connection Lost !\" max %lld ms, median %lld ms "
+                "(%zu); bound + 5 s = %d ms\n",
+                stalls.rounds, stalls.cut, stalls.told[int(Truth::True)], stalls.told[int(Truth::Untrue)],
+                stalls.told[int(Truth::NotKnown)], stalls.threw, maxOf(stalls.stallToEnd), median(stalls.stallToEnd),
+                maxOf(stalls.stallToLost), median(stalls.stallToLost), stalls.stallToLost.size(), (bound + 5) * 1000);
+    std::fflush(stdout);
+    db::fb::setNetworkWait(60);
+    db::setAdminLogin(before);
+}
+
+// Every run that tells its outcome (the one outcome place) is swept on a
+// server by the test above: a file telling an outcome that no run of its
+// table drives is named.
+TEST(CutCommitRuns, EveryRunTellingItsOutcomeIsSweptOnAServer)
+{
+    const std::set<QString> telling = filesTellingOutcomes();
+    ASSERT_FALSE(telling.empty()) << "no run found under " << DRAVLIN_SOURCE_DIR;
+    std::set<QString> swept;
+    for (const RunCase &c : runsThatCommit())
+        for (const QString &file : c.sources)
+            swept.insert(file);
+    for (const QString &file : telling)
+        EXPECT_TRUE(swept.count(file)) << file.toStdString()
+                                       << " tells a run's outcome and is not swept on a server";
 }

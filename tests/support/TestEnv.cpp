@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "ServerDatabases.h"
 
 #include "platform/db/Connection.h"
 #include "shell/DatabaseSetup.h"
@@ -40,6 +41,20 @@ QString schemaHash()
     return QString::fromLatin1(hash.result().toHex().left(12));
 }
 } // namespace
+
+namespace {
+QString g_databasePrefix;
+} // namespace
+
+void setDatabasePrefix(const QString &prefix)
+{
+    g_databasePrefix = prefix;
+}
+
+QString databasePrefix()
+{
+    return g_databasePrefix;
+}
 
 TestEnv &TestEnv::shared()
 {
@@ -152,7 +167,7 @@ db::Database TestEnv::db(const QString &alias)
     const QString name = QString("CoTest%1%2").arg(alias.toUpper()).arg(m_serial);
     if (!m_connections.contains(name))
         m_connections << name;
-    return db::connectDirect(name, dbFile(alias));
+    return db::connectDirect(name, g_databasePrefix + dbFile(alias));
 }
 
 void TestEnv::writeFile(const QString &name, const QString &text) const

@@ -522,6 +522,159 @@ TEST(LostCommit, ACallOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
     db::fb::Attachment direct(path, "SYSDBA", server.password());
 }
 
+// A connection given up as silent while its server still answers (a router
+// that lost it: the server hears nothing of the loss) lets go of what it
+// held there: the row its transaction wrote is free for the next writer at
+// once, not after the lock timeout (nor after the server's keepalive).
+TEST(LostCommit, AConnectionGivenUpAsSilentLetsGoOfItsRows)
+{
+    testsupport::TestEnv::prepareEngine();
+    TestServer &server = limboServer();
+    QString reason;
+    ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/silentrows-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString path = makeTables(dir.path(), 1, server.prefix(), server.password()).front();
+    const int serverPort = server.prefix().section('/', 1).section(':', 0, 0).toInt();
+    {
+        db::fb::Attachment a(path, "SYSDBA", server.password());
+        db::fb::Transaction t({&a});
+        db::fb::Statement(a, t.handle(), "INSERT INTO T (ID, V) VALUES (1, 'kept')").execute(t.handle(), {});
+        t.commit();
+    }
+    constexpr int Bound = 2;
+    db::fb::setNetworkWait(Bound);
+    db::fb::setLockTimeout(10);
+    testsupport::StallingRelay relay(serverPort);
+    const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
+    {
+        db::fb::Attachment lost(relayed, "SYSDBA", server.password());
+        db::fb::Transaction t({&lost});
+        db::fb::Statement update(lost, t.handle(), "UPDATE T SET V = 'lost' WHERE ID = 1");
+        update.execute(t.handle(), {});
+        relay.fail(testsupport::StallingRelay::Fault::OldConnectionsStall);
+        EXPECT_THROW(update.execute(t.handle(), {}), db::ServerConnectionError);
+        // the next writer of the row, on a connection of its own
+        db::fb::Attachment next(path, "SYSDBA", server.password());
+        db::fb::Transaction n({&next});
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_NO_THROW(db::fb::Statement(next, n.handle(), "UPDATE T SET V = 'next' WHERE ID = 1")
+                            .execute(n.handle(), {}));
+        EXPECT_LT(waited.elapsed(), 3000) << "the next writer waited on the lost connection's row";
+        n.commit();
+    }
+    db::fb::setNetworkWait(60);
+}
+
+// A commit over two databases whose answer a stalled network keeps (the
+// server may have made it) is told within the network bound and 5 seconds,
+// however long the run would wait for its server to come back: a network
+// that passed nothing for the bound is given one short look, not waited on
+// again. Where new connections pass (a router that lost the old ones) the
+// outcome is learnt in that look, and never told the wrong way.
+TEST(LostCommit, ACommitCutByAStalledNetworkIsToldWithinTheBound)
+{
+    using Fault = testsupport::StallingRelay::Fault;
+    testsupport::TestEnv::prepareEngine();
+    TestServer &server = limboServer();
+    QString reason;
+    ASSERT_TRUE(server.start(&reason)) << "No Firebird server: " << reason.toStdString();
+    QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
+    QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/stalledcommit-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QStringList paths = makeTables(dir.path(), 2, server.prefix(), server.password());
+    const int serverPort = server.prefix().section('/', 1).section(':', 0, 0).toInt();
+    constexpr int Bound = 2;
+    db::fb::setNetworkWait(Bound);
+    db::setLockTimeout(10);   // the program's own wait for a server to come back
+    const db::Login before = db::adminLogin();
+    db::setAdminLogin({"SYSDBA", server.password()});
+    int id = 0;
+    // One commit through a relay: stalled once `stallAt` of its messages
+    // have passed (never when 0); what it was told, and after how long.
+    struct Cut {
+        long messages = 0;   // the commit's messages to the server
+        std::optional<db::CommitOutcome> told;
+        qint64 afterMs = -1;
+        QStringList held;    // the rows each database holds
+    };
+    const auto commitThrough = [&](Fault fault, long stallAt) {
+        Cut cut;
+        ++id;
+        testsupport::StallingRelay relay(serverPort);
+        const auto relayed = [&](int i) {
+            return QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(paths[i]).path);
+        };
+        {
+            db::Database a = db::connectDirect("CoStalledA", relayed(0)), b = db::connectDirect("CoStalledB", relayed(1));
+            db::Transaction t({a, b});
+            db::exec(a, "INSERT INTO T (ID, V) VALUES (?, 'a')", {id});
+            db::exec(b, "INSERT INTO T (ID, V) VALUES (?, 'b')", {id});
+            const long from = relay.requests();
+            if (stallAt > 0)
+                relay.failAfterRequests(stallAt, fault);
+            try {
+                t.commit();
+                cut.told = db::CommitOutcome::Committed;
+            } catch (const std::exception &e) {
+                cut.told = db::failedRun(e).outcome;
+            }
+            cut.messages = relay.requests() - from;
+            if (relay.struckAtMs() > 0)
+                cut.afterMs = testsupport::StallingRelay::nowMs() - relay.struckAtMs();
+        }
+        db::disconnect("CoStalledA");
+        db::disconnect("CoStalledB");
+        // what the databases hold once the network is back
+        // (the server learns the program's connections are gone from the
+        // relay once it passes again; a part prepared on one of them is
+        // completed after that)
+        relay.heal();
+        for (int tries = 0; tries < 20; ++tries) {
+            if (tries > 0)
+                QThread::msleep(250);
+            db::resolveLimbo(paths);
+            cut.held.clear();
+            for (int i = 0; i < 2; ++i) {
+                db::Database d = db::connectDirect("CoStalledLook", paths[i]);
+                cut.held << db::scalar(d, "SELECT COUNT(*) FROM T WHERE ID = ?", {id}).toString();
+                db::disconnect("CoStalledLook");
+            }
+            if (cut.held.at(0) == cut.held.at(1))
+                break;
+        }
+        return cut;
+    };
+    const Cut whole = commitThrough(Fault::None, 0);
+    ASSERT_EQ(whole.told, db::CommitOutcome::Committed);
+    ASSERT_GE(whole.messages, 2);
+    struct Case {
+        Fault fault;
+        long at;   // the stall after this many of the commit's messages
+    };
+    // the answer of the commit's last message, or of the one before it, lost
+    for (const Case &c : {Case{Fault::NothingPasses, whole.messages - 1}, Case{Fault::NothingPasses, whole.messages},
+                          Case{Fault::PortClosed, whole.messages}, Case{Fault::OldConnectionsStall, whole.messages}}) {
+        SCOPED_TRACE("fault " + std::to_string(int(c.fault)) + " after message " + std::to_string(c.at) + " of " +
+                     std::to_string(whole.messages));
+        const Cut cut = commitThrough(c.fault, c.at);
+        ASSERT_GE(cut.afterMs, 0) << "the network never stalled";
+        EXPECT_LT(cut.afterMs, (Bound + 5) * 1000) << "the commit was told " << cut.afterMs << " ms after the stall";
+        EXPECT_TRUE(cut.held == QStringList({"0", "0"}) || cut.held == QStringList({"1", "1"}))
+            << cut.held.join(",").toStdString();
+        if (cut.told == db::CommitOutcome::Committed)
+            EXPECT_EQ(cut.held, QStringList({"1", "1"}));
+        if (cut.told == db::CommitOutcome::RolledBack)
+            EXPECT_EQ(cut.held, QStringList({"0", "0"}));
+        if (c.fault == Fault::OldConnectionsStall)
+            EXPECT_NE(cut.told, db::CommitOutcome::NotKnown) << "a new connection passed, and the outcome was not learnt";
+    }
+    db::setAdminLogin(before);
+    db::fb::setNetworkWait(60);
+}
+
 // A program whose server died under its open connections ends cleanly by
 // every way out: its exit clean-up closes the dead connections without the
 // per-thread state the runtime has already taken down (it crashed or hung
