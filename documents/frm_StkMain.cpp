@@ -490,8 +490,9 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
         // way, says itself where the keys go)
         if (m_keyHold->holding() || m_lineReturnPending || m_stepPartRunning || !m_stepParts.empty())
             return;
-        m_keyHold->hold();
-        QTimer::singleShot(0, this, [this] {
+        // (a step of its own: a release still due from the step before
+        // lets none of these keys go ahead of it)
+        LineStepLater([this] {
             db::Dataset &lines = m_dm.tblSLedger();
             const int code = LineCodeColumn();
             const QAbstractItemModel *model = wwDBGrid2->model();
@@ -506,7 +507,6 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                 wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
                 markNextLine();
             }
-            releaseKeysWhenSettled();
         });
     });
     // every cell editor the grid opens, whatever the kind's delegate
