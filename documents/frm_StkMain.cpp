@@ -435,8 +435,10 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
             m_headerInserting = true;
             m_headerInsertDropped = false;
         }
+        // (the keys typed after the save wait for the lines to have them:
+        // a "P" code is never the print key's)
         if (m_headerInserting && header.state() == db::Dataset::State::Browse)
-            QTimer::singleShot(0, this, [this] {
+            LineStepLater([this] {
                 if (!m_headerInserting || m_dm.tblMLedger().inEditMode())
                     return;   // still being written
                 if (!m_headerInsertDropped)
@@ -451,7 +453,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
         const bool saved = *wasEdit && state == db::Dataset::State::Browse;
         *wasEdit = state == db::Dataset::State::Edit;
         if (saved)
-            QTimer::singleShot(0, this, [this] {
+            LineStepLater([this] {
                 // (the header area, disabled once saved, may have handed the
                 // focus to the next control of the window: not the clerk's
                 // choice, so the keys still go back to the lines)
@@ -1211,7 +1213,7 @@ void TfrmStkMain::CloseLineEditor()
 
 void TfrmStkMain::LineStepLater(std::function<void()> part)
 {
-    if (!m_keyHold->holding())
+    if (m_keyHold && !m_keyHold->holding())
         m_keyHold->hold();
     m_stepParts.push_back(std::move(part));
     QMetaObject::invokeMethod(this, [this] { runLineStepPart(); }, Qt::QueuedConnection);
@@ -1238,7 +1240,7 @@ void TfrmStkMain::runLineStepPart()
 
 void TfrmStkMain::releaseKeysWhenSettled()
 {
-    if (!m_keyHold->holding() && m_keyHold->held() == 0)
+    if (!m_keyHold || (!m_keyHold->holding() && m_keyHold->held() == 0))
         return;
     if (m_lineReturnPending || m_matrixPending || m_stepPartRunning || !m_stepParts.empty())
         return;
