@@ -69,14 +69,18 @@ struct KnownFault {
 const std::vector<KnownFault> &KnownFaults()
 {
     static const std::vector<KnownFault> list = {
+        {"60 lines typed code Return quantity Return", "", 0,
+         "at 0 ms a movement window now and then loses keys of the long document (seen in the stock adjustment, "
+         "maximised)"},
         {"a quantity -2, refused or kept, then the next line", "TfrmPurchase", -1,
          "the purchase order's refused -2 leaves its box open and the correction is lost"},
         {"an unknown code, then a known one", "", -1,
          "\"Sku Code Not Found !\" comes twice, then a false \"Sku Code Empty !\", and the next code is lost"},
         {"a line deleted in the middle, then a new code", "", -1,
          "at 0 and 30 ms the click on the line navigator's Delete comes ahead of the keys typed before it (a "
-         "click is not held with the keys), and the next code is lost or lands over a kept line; at 0 ms the "
-         "purchase and receiving windows crash now and then"},
+         "click is not held with the keys), and the next code is lost or lands over a kept line; at 0 ms a window "
+         "crashes now and then (a held key moves the grid's cell while the grid hands over an editor that the "
+         "loop of a message box shown meanwhile has deleted)"},
         {"Escape on a new line", "", -1,
          "\"Field 'S_SEQNO' must have a value\" in the movement windows, and the next line is lost"},
         {"a colour-size parent, then the next line", "", -1,
