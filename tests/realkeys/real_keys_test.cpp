@@ -85,9 +85,6 @@ const std::vector<KnownFault> &KnownFaults()
          "\"Field 'S_SEQNO' must have a value\" in the movement windows, and the next line is lost"},
         {"a colour-size parent, then the next line", "", -1,
          "now and then the next line's keys after the matrix are lost (at 0 ms in most windows)"},
-        {"Ctrl+End from a look-up box of the header", "", 0,
-         "the keys after Ctrl+End reach the window before the lines have the focus back: a \"P\" code opens the "
-         "print dialog"},
         {"a window asked from the sidebar comes to the front", "", 0,
          "over a maximised document window the window asked stays behind it"},
     };
