@@ -435,8 +435,10 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
             m_headerInserting = true;
             m_headerInsertDropped = false;
         }
+        // (the keys typed after the save wait for the lines to have them:
+        // a "P" code is never the print key's)
         if (m_headerInserting && header.state() == db::Dataset::State::Browse)
-            QTimer::singleShot(0, this, [this] {
+            LineStepLater([this] {
                 if (!m_headerInserting || m_dm.tblMLedger().inEditMode())
                     return;   // still being written
                 if (!m_headerInsertDropped)
@@ -451,7 +453,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
         const bool saved = *wasEdit && state == db::Dataset::State::Browse;
         *wasEdit = state == db::Dataset::State::Edit;
         if (saved)
-            QTimer::singleShot(0, this, [this] {
+            LineStepLater([this] {
                 // (the header area, disabled once saved, may have handed the
                 // focus to the next control of the window: not the clerk's
                 // choice, so the keys still go back to the lines)
@@ -488,10 +490,11 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
     connect(&dm.tblSLedger(), &db::Dataset::rowRemoved, this, [this] {
         // (a line step under way, a kind writing the typed line its own
         // way, says itself where the keys go)
-        if (m_keyHold->holding() || m_lineReturnPending)
+        if (m_keyHold->holding() || m_lineReturnPending || m_stepPartRunning || !m_stepParts.empty())
             return;
-        m_keyHold->hold();
-        QTimer::singleShot(0, this, [this] {
+        // (a step of its own: a release still due from the step before
+        // lets none of these keys go ahead of it)
+        LineStepLater([this] {
             db::Dataset &lines = m_dm.tblSLedger();
             const int code = LineCodeColumn();
             const QAbstractItemModel *model = wwDBGrid2->model();
@@ -506,7 +509,6 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
                 wwDBGrid2->setCurrentIndex(model->index(lines.row(), code));
                 markNextLine();
             }
-            releaseKeysWhenSettled();
         });
     });
     // every cell editor the grid opens, whatever the kind's delegate
@@ -1024,12 +1026,9 @@ void TfrmStkMain::lineEditorClosed(QWidget *editor, QAbstractItemDelegate::EndEd
     // after what the kind does with the value it was given (a kind may
     // write the line a moment later)
     m_lineReturnPending = true;
-    QTimer::singleShot(0, this, [this, field = m_returnField, move = m_pendingMove, was = m_lineAtReturn] {
+    LineStepLater([this, field = m_returnField, move = m_pendingMove, was = m_lineAtReturn] {
         lineReturned(field, move, was);
         m_lineReturnPending = false;
-        // after what the kind still has to do for the line (a cell it
-        // makes current, a line it writes a moment later)
-        QTimer::singleShot(0, this, [this] { releaseKeysWhenSettled(); });
     });
 }
 
@@ -1212,11 +1211,38 @@ void TfrmStkMain::CloseLineEditor()
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TfrmStkMain::LineStepLater(std::function<void()> part)
+{
+    if (m_keyHold && !m_keyHold->holding())
+        m_keyHold->hold();
+    m_stepParts.push_back(std::move(part));
+    QMetaObject::invokeMethod(this, [this] { runLineStepPart(); }, Qt::QueuedConnection);
+}
+
+void TfrmStkMain::runLineStepPart()
+{
+    // (a part that shows a dialog runs to its end in the dialog's own loop,
+    // where the next part's call arrives: it waits for this one)
+    if (m_stepPartRunning || m_stepParts.empty())
+        return;
+    const std::function<void()> part = std::move(m_stepParts.front());
+    m_stepParts.pop_front();
+    {
+        m_stepPartRunning = true;
+        const auto done = qScopeGuard([this] { m_stepPartRunning = false; });
+        part();
+    }
+    if (!m_stepParts.empty())
+        QMetaObject::invokeMethod(this, [this] { runLineStepPart(); }, Qt::QueuedConnection);
+    // after what the part left to the event loop
+    QTimer::singleShot(0, this, [this] { releaseKeysWhenSettled(); });
+}
+
 void TfrmStkMain::releaseKeysWhenSettled()
 {
-    if (!m_keyHold->holding() && m_keyHold->held() == 0)
+    if (!m_keyHold || (!m_keyHold->holding() && m_keyHold->held() == 0))
         return;
-    if (m_lineReturnPending || m_matrixPending)
+    if (m_lineReturnPending || m_matrixPending || m_stepPartRunning || !m_stepParts.empty())
         return;
     if (QApplication::activeModalWidget()) {
         // a dialog the step opened: the keys wait for it to close

@@ -14,6 +14,8 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <deque>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -160,6 +162,13 @@ public:
     // the open cell editor closes without handing its text to the line
     // again, so that nothing opens a second time when the focus leaves it.
     void CloseLineEditor();
+    // A part of the line step under way that the kind runs once the event
+    // loop has let the cell editor go (the line it writes for the code
+    // typed, the cell it makes current after): the keys typed meanwhile wait
+    // for it as for the step's other parts, and go to the cell the last
+    // part leaves open. Called outside a step (an item picked from the
+    // list), it begins one.
+    void LineStepLater(std::function<void()> part);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -223,6 +232,12 @@ private:
     documents::LineKeyHold *m_keyHold = nullptr;
     bool m_lineReturnPending = false;      // a cell's Return has its step still to run
     bool m_matrixPending = false;          // a parent code's matrix is still to open and close
+    // Parts of the step still to run (LineStepLater), in order: one runs at
+    // a time, so that a part posted while another shows a dialog runs after
+    // the dialog has closed and that part has ended.
+    std::deque<std::function<void()>> m_stepParts;
+    bool m_stepPartRunning = false;
+    void runLineStepPart();
     // The keys held go to the line once no step is left to run and no
     // dialog is open.
     void releaseKeysWhenSettled();

@@ -51,6 +51,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -281,17 +282,17 @@ public:
             const int savedLine = entering || !seqNo ? 0 : ds.rowValue(index.row(), seqNo->index()).toInt();
             if (!entering && savedLine <= 0)
                 return false;
+            // (a part of the line step: the keys typed meanwhile wait for it)
             m_codePending = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this, savedLine, code = value.toString()] {
-                    m_codePending = false;
-                    if (savedLine > 0)
-                        m_form.ChangeLineItem(savedLine, code);
-                    else
-                        m_form.EnterItem(code);
-                },
-                Qt::QueuedConnection);
+            m_form.LineStepLater([this, model = QPointer<QObject>(this), savedLine, code = value.toString()] {
+                if (!model)
+                    return;
+                m_codePending = false;
+                if (savedLine > 0)
+                    m_form.ChangeLineItem(savedLine, code);
+                else
+                    m_form.EnterItem(code);
+            });
             return true;
         }
         if (!seqNo)
@@ -326,15 +327,24 @@ public:
         : documents::ItemBoxDelegate(std::move(prepare), parent), m_keyPress(std::move(keyPress))
     {
         // connected before the grid's own slot: an editor the grid is
-        // closing is marked before the focus leaves it
-        connect(this, &QAbstractItemDelegate::closeEditor, this,
-                [](QWidget *editor) { editor->setProperty("closing", true); });
+        // closing is marked before the focus leaves it (by its address
+        // only: the signal may name an editor already gone)
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor) {
+            if (m_open.contains(editor))
+                m_closing.insert(editor);
+        });
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = documents::ItemBoxDelegate::createEditor(parent, option, index);
-        if (auto *box = qobject_cast<TLookupComboDg *>(editor))
+        if (auto *box = qobject_cast<TLookupComboDg *>(editor)) {
             box->edit()->installEventFilter(const_cast<SalesLineDelegate *>(this));
+            m_open.insert(box);
+            connect(box, &QObject::destroyed, this, [this, box] {
+                m_open.remove(box);
+                m_closing.remove(box);
+            });
+        }
         return editor;
     }
 
@@ -348,16 +358,22 @@ protected:
         if (event->type() == QEvent::KeyPress && m_keyPress && m_keyPress(*static_cast<QKeyEvent *>(event)))
             return true;
         QWidget *view = box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr;
-        if (event->type() == QEvent::FocusOut && view && !box->property("closing").toBool() &&
-            QApplication::focusWidget() == view) {
+        if (event->type() == QEvent::FocusOut && view && !m_closing.contains(box) && QApplication::focusWidget() == view) {
             emit commitData(box);
             emit closeEditor(box, QAbstractItemDelegate::NoHint);
+            return false;
         }
-        return false;
+        // Return hands the code over at once, as in every line grid: left
+        // to the grid, the code would go over only when the event loop next
+        // runs, to an editor the keys typed meanwhile may have closed
+        return documents::ItemBoxDelegate::eventFilter(watched, event);
     }
 
 private:
     std::function<bool(QKeyEvent &)> m_keyPress;
+    // the code boxes made and not yet deleted, and those the grid is closing
+    mutable QSet<const QWidget *> m_open;
+    mutable QSet<const QWidget *> m_closing;
 };
 
 } // namespace
@@ -768,16 +784,13 @@ void TfrmSalesDocument::showLine(int seqNo, const QString &field)
     const auto *model = ui::gridModel(wwDBGrid2);
     for (int c = 0; model && c < model->columnCount(); ++c)
         if (model->column(c).field == field) {
-            QMetaObject::invokeMethod(
-                wwDBGrid2,
-                [grid = QPointer<QTableView>(wwDBGrid2), &lines, row = lines.row(), c] {
-                    // a new line begun meanwhile keeps the cell it is typed in
-                    if (lines.state() == db::Dataset::State::Insert)
-                        return;
-                    if (grid && row < grid->model()->rowCount())
-                        grid->setCurrentIndex(grid->model()->index(row, c));
-                },
-                Qt::QueuedConnection);
+            LineStepLater([grid = QPointer<QTableView>(wwDBGrid2), &lines, row = lines.row(), c] {
+                // a new line begun meanwhile keeps the cell it is typed in
+                if (lines.state() == db::Dataset::State::Insert)
+                    return;
+                if (grid && row < grid->model()->rowCount())
+                    grid->setCurrentIndex(grid->model()->index(row, c));
+            });
             break;
         }
 }
@@ -838,7 +851,8 @@ PickListUser TfrmSalesDocument::pickListUser() const
 void TfrmSalesDocument::OpenMatrix(const QString &parentCode)
 {
     const QString id = m_module->CurrentId;
-    QTimer::singleShot(0, this, [this, id, parentCode] {
+    // the keys typed after the parent's code wait for its matrix
+    LineStepLater([this, id, parentCode] {
         if (m_module->CurrentId != id)
             return;
         const bool written = matrixEntry ? matrixEntry(id, parentCode)

@@ -203,6 +203,25 @@ protected:
         }
         settle();
     }
+    // Keys typed ahead, as a scanner sends them: each to the widget with
+    // the focus as it arrives, none waiting for the event loop to run the
+    // steps the keys before it began ('\r' is Return).
+    void ahead(const QString &keys)
+    {
+        for (const QChar ch : keys) {
+            QWidget *w = keysTarget();
+            if (!w)
+                return;
+            if (ch == '\r') {
+                QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+                continue;
+            }
+            const bool upper = ch.isUpper();
+            const Qt::Key k = ch.isLetter() ? Qt::Key(Qt::Key_A + (ch.toUpper().unicode() - 'A')) : Qt::Key(ch.unicode());
+            QTest::sendKeyEvent(QTest::Click, w, k, ch, upper ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        settle(60);
+    }
     void ret() { key(Qt::Key_Return); }
     void tab() { key(Qt::Key_Tab); }
 
@@ -406,6 +425,12 @@ const std::vector<LineKeys::Script> &LineKeys::scripts()
          [](LineKeys &t) {
              t.type(t.code(1)); t.ret(); t.type("5"); t.ret();
              t.type(t.code(2)); t.ret(); t.type("3"); t.ret();
+             t.checkAgrees(t.m_id, {{t.item(1), 5}, {t.item(2), 3}});
+             EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
+         }},
+        {"keys typed ahead of the line's steps",
+         [](LineKeys &t) {
+             t.ahead(t.code(1) + "\r5\r" + t.code(2) + "\r3\r");
              t.checkAgrees(t.m_id, {{t.item(1), 5}, {t.item(2), 3}});
              EXPECT_TRUE(t.env.dialogs().texts().isEmpty()) << t.env.dialogs().texts().join(" | ").toStdString();
          }},

@@ -69,33 +69,22 @@ struct KnownFault {
 const std::vector<KnownFault> &KnownFaults()
 {
     static const std::vector<KnownFault> list = {
-        // the sales family's own line entry: keys lost or in another cell at
-        // every pace (a code in the quantity, a quantity of 1 never typed),
-        // and at 0 ms the program crashes (an editor used after deletion)
-        {"", "TfrmQuotation", -1, "the sales windows' line entry loses keys at every pace"},
-        {"", "TfrmSalesOrder", -1, "the sales windows' line entry loses keys at every pace"},
-        {"", "TfrmDelivery", -1, "the sales windows' line entry loses keys at every pace"},
-        {"60 lines typed code Return quantity Return", "", -1,
-         "keys typed ahead are lost or land in another line (sales windows at every pace, others at 0 ms)"},
-        {"a refused quantity 1e300, then its correction", "", 0,
-         "at 0 ms the correction after the box is lost in the sales windows"},
-        {"a refused quantity 1e300, then its correction", "", 30, "as at 0 ms"},
-        {"a quantity -2, refused or kept, then the next line", "", -1,
+        {"60 lines typed code Return quantity Return", "", 0,
+         "at 0 ms a movement window now and then loses keys of the long document (seen in the stock adjustment, "
+         "maximised)"},
+        {"a quantity -2, refused or kept, then the next line", "TfrmPurchase", -1,
          "the purchase order's refused -2 leaves its box open and the correction is lost"},
         {"an unknown code, then a known one", "", -1,
          "\"Sku Code Not Found !\" comes twice, then a false \"Sku Code Empty !\", and the next code is lost"},
-        {"a code typed over a saved line", "", 0, "in the sales windows the keys of the new code are lost"},
-        {"a code typed over a saved line", "", 30, "as at 0 ms"},
         {"a line deleted in the middle, then a new code", "", -1,
-         "the next code after the line navigator's Delete is lost or lands over a kept line; at 0 ms the program "
-         "crashes (an item view's editor used after it was deleted)"},
+         "at 0 and 30 ms the click on the line navigator's Delete comes ahead of the keys typed before it (a "
+         "click is not held with the keys), and the next code is lost or lands over a kept line; at 0 ms a window "
+         "crashes now and then (a held key moves the grid's cell while the grid hands over an editor that the "
+         "loop of a message box shown meanwhile has deleted)"},
         {"Escape on a new line", "", -1,
          "\"Field 'S_SEQNO' must have a value\" in the movement windows, and the next line is lost"},
         {"a colour-size parent, then the next line", "", -1,
          "now and then the next line's keys after the matrix are lost (at 0 ms in most windows)"},
-        {"Ctrl+End from a look-up box of the header", "", 0,
-         "the keys after Ctrl+End are lost, or a \"P\" code opens the print dialog (sales windows)"},
-        {"Ctrl+End from a look-up box of the header", "", 30, "as at 0 ms"},
         {"a window asked from the sidebar comes to the front", "", 0,
          "over a maximised document window the window asked stays behind it"},
     };
