@@ -1698,7 +1698,7 @@ TEST(CutCommitRuns, EveryRunTellingItsOutcomeIsSweptOnAServer)
                                            << " tells a run's outcome and is not swept on a server";
     for (const auto &[file, why] : notYetOnAServer) {
         EXPECT_TRUE(telling.count(file)) << file.toStdString() << " tells no outcome now: take it off the list";
-        EXPECT_FALSE(swept.count(file)) << file.toStdString() << " is swept on a server now (" << why
+        EXPECT_FALSE(swept.count(file)) << file.toStdString() << " is swept on a server now (" << why.toStdString()
                                         << "): take it off the list";
     }
 }
