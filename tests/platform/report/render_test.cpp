@@ -504,6 +504,43 @@ TEST_F(RenderTest, NamesInEveryScriptPrintAndReadBack)
     }
 }
 
+// Names in the other scripts item names come in where the stores sell
+// (Thai, Tamil, Devanagari, Arabic, Hebrew, Vietnamese): each prints from a
+// font that holds it and reads back from the PDF (compatibility forms
+// folded, as a shaped script's glyphs read back in their presentation
+// forms). Disabled: Thai, Tamil and Devanagari names print blank, since no
+// installed font holds them (scripts/deps installs fonts for Chinese,
+// Japanese and Korean only); enable once it installs fonts for them.
+TEST_F(RenderTest, DISABLED_NamesInFurtherScriptsPrintAndReadBack)
+{
+    const std::vector<std::pair<const char *, QString>> names{
+        {"Thai", QString::fromUtf8("\u0e0a\u0e32\u0e40\u0e02\u0e35\u0e22\u0e27")},
+        {"Tamil", QString::fromUtf8("\u0baa\u0b9a\u0bcd\u0b9a\u0bc8 \u0ba4\u0bc7\u0ba8\u0bc0\u0bb0\u0bcd")},
+        {"Arabic", QString::fromUtf8("\u0634\u0627\u064a \u0623\u062e\u0636\u0631")},
+        {"Hebrew", QString::fromUtf8("\u05ea\u05d4 \u05d9\u05e8\u05d5\u05e7")},
+        {"Devanagari", QString::fromUtf8("\u0939\u0930\u0940 \u091a\u093e\u092f")},
+        {"Vietnamese", QString::fromUtf8("Tr\u00e0 xanh \u0111\u1eb7c bi\u1ec7t")},
+    };
+    for (size_t i = 0; i < names.size(); ++i)
+        db::execSql(db, "INSERT INTO RPT_GROUP (M_CODE, M_DESC, M_ODESC) VALUES (?, ?, ?)",
+                    {QString("N%1").arg(i), names[i].second, QString("X%1").arg(i)});
+    auto t = openGroups();
+    Report r(defaultListing("Names", groupColumns()), t.get());
+    r.renderPdf(pdf("names2.pdf"));
+    const QString text = reporttest::pdfText(pdf("names2.pdf"), false).normalized(QString::NormalizationForm_KC);
+    // a script read back right to left is the same name
+    const auto reversed = [](const QString &s) {
+        QString out = s;
+        std::reverse(out.begin(), out.end());
+        return out;
+    };
+    for (const auto &[script, name] : names) {
+        const QString n = name.normalized(QString::NormalizationForm_KC);
+        EXPECT_TRUE(text.contains(n) || text.contains(reversed(n)))
+            << script << ": " << name.toStdString() << "\n" << text.toStdString();
+    }
+}
+
 TEST_F(RenderTest, BandHandlerSeesThePageCountToMarkContinuedPages)
 {
     fill(150);
