@@ -600,6 +600,41 @@ TEST_F(RenderTest, CheckBoxesAndDisplayFormats)
     EXPECT_EQ(r.engine().page(0).items.at(1).text, "1235");   // layout redone after a change
 }
 
+// A listing's ticks (the payment listing's "Kick Drawer" and "Default") and
+// printed barcodes are shown columns like any other: the comma export holds
+// them, the tick as its field holds it; a hidden tick stays out.
+TEST_F(RenderTest, CommaExportHoldsTicksAndBarcodes)
+{
+    add("X1", "K", 1, QString(), "9556001234567");
+    db::execSql(db, "UPDATE RPT_GROUP SET M_FLAG = 'T'");
+    add("X2", "K", 2, QString(), "9556001234574");
+    auto t = openGroups();
+    Element box;
+    box.kind = ElementKind::CheckBox;
+    box.name = "ppCheck";
+    box.field = "M_FLAG";
+    box.x = 20, box.width = 5;
+    Element hidden = box;
+    hidden.name = "ppHiddenCheck";
+    hidden.field = "M_KIND";
+    hidden.x = 30;
+    hidden.visible = false;
+    Element code;
+    code.kind = ElementKind::Barcode;
+    code.name = "ppBar";
+    code.field = "M_BAR";
+    code.x = 40, code.width = 40, code.height = 12;
+    Template tpl;
+    tpl.name = "Ticks";
+    tpl.bands.push_back(band(BandKind::Detail, 14, {field("ppCode", "M_CODE", 0, 15), box, hidden, code}));
+    Report r(tpl, t.get());
+    r.exportCsv(pdf("ticks.csv"));
+    QFile csv(pdf("ticks.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(rows, (QStringList{"M_CODE,M_FLAG,M_BAR", "X1,T,9556001234567", "X2,,9556001234574"}));
+}
+
 TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
 {
     add("X1", "K", 1);
