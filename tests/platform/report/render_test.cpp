@@ -635,6 +635,39 @@ TEST_F(RenderTest, CommaExportHoldsTicksAndBarcodes)
     EXPECT_EQ(rows, (QStringList{"M_CODE,M_FLAG,M_BAR", "X1,T,9556001234567", "X2,,9556001234574"}));
 }
 
+// A printed receiving or stock take shows each line's serial numbers in a
+// memo that a detail handler shows only on the lines that have some. The
+// comma export, made from the preview after the pages were laid out, should
+// hold that column whatever the last line laid out had. Disabled: the export
+// takes the elements' visibility as the last handler call left it, so the
+// serial numbers of every line are left out when the last line has none
+// (and the column is there when it has some).
+TEST_F(RenderTest, DISABLED_CommaExportHoldsAColumnAHandlerShowsOnSomeRows)
+{
+    add("X1", "K", 1, "SN-0001 SN-0002");
+    add("X2", "K", 2);
+    auto t = openGroups();
+    Element memo;
+    memo.kind = ElementKind::Memo;
+    memo.name = "ppMemoSN";
+    memo.field = "M_NOTE";
+    memo.x = 20, memo.width = 100, memo.height = 0;
+    memo.stretch = true;
+    Template tpl;
+    tpl.name = "Serials";
+    tpl.bands.push_back(band(BandKind::Detail, 6, {field("ppCode", "M_CODE", 0, 15), memo}));
+    Report r(tpl, t.get());
+    r.onBeforeBand(BandKind::Detail, [&t](Report &rep, const BandContext &) {
+        rep.setVisible("ppMemoSN", !t->fieldByName("M_NOTE").asString().isEmpty());
+    });
+    ASSERT_EQ(r.pageCount(), 1);   // laid out, as the preview does before its export
+    r.exportCsv(pdf("serials.csv"));
+    QFile csv(pdf("serials.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(rows, (QStringList{"M_CODE,M_NOTE", "X1,SN-0001 SN-0002", "X2,"}));
+}
+
 TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
 {
     add("X1", "K", 1);
