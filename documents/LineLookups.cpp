@@ -127,10 +127,19 @@ bool OfferRuns(const PriceRow &row, const QDateTime &date)
     return row.dateActive == "T" && DateBetween(date, row.dateFrom, row.dateTo);
 }
 
+QString OfferRemark(const QDate &from, const QDate &to, double normalPrice)
+{
+    // the line's S_REASON column holds 40 characters
+    constexpr int RemarkWidth = 40;
+    const QString picture = AMT_PICTURE.isEmpty() ? QStringLiteral("#,##0.00") : AMT_PICTURE;
+    return (from.toString(ShortDateFormat) + " - " + to.toString(ShortDateFormat) + " (Default " +
+            db::formatFloat(picture, normalPrice) + ")")
+        .left(RemarkWidth);
+}
+
 QString OfferRemark(const PriceRow &row)
 {
-    return row.dateFrom.date().toString(ShortDateFormat) + " - " + row.dateTo.date().toString(ShortDateFormat) +
-           " (Default " + db::formatFloat(AMT_PICTURE, row.price) + ")";
+    return OfferRemark(row.dateFrom.date(), row.dateTo.date(), row.price);
 }
 
 std::optional<double> StoreAverageCost(db::Database stk, const QString &store, const QString &plulinkid)

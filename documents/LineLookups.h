@@ -63,8 +63,12 @@ std::optional<PriceRow> FirstPriceRow(db::Database app, const QString &plulinkid
 // its start and not after its end (both dates needed).
 bool OfferRuns(const PriceRow &row, const QDateTime &date);
 // "dd/mm/yyyy - dd/mm/yyyy (Default 12.50)": the offer's dates in the short
-// date format and the normal price in the amount picture.
+// date format and the normal price in the amount picture, cut to the line's
+// remark column (a normal price in the thousands with separators makes it
+// longer, and a worked-out remark never stops the line's save). Every line
+// that takes an offer remark takes it from here.
 QString OfferRemark(const PriceRow &row);
+QString OfferRemark(const QDate &from, const QDate &to, double normalPrice);
 
 // The store's S_AVGCOST of the item; nullopt without a balance row there.
 std::optional<double> StoreAverageCost(db::Database stk, const QString &store, const QString &plulinkid);

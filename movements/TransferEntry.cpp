@@ -216,11 +216,7 @@ LineValues TransferEntry::Pricing(const QString &plulinkid, const QString &level
         }
     }
     if (m_settings.offerRemark && (found || refresh)) {
-        const QString picture = AMT_PICTURE.isEmpty() ? QStringLiteral("#,##0.00") : AMT_PICTURE;
-        put(out, "S_REASON",
-            active ? from.toString(ShortDateFormat) + " - " + to.toString(ShortDateFormat) + " (Default " +
-                         db::formatFloat(picture, normal) + ")"
-                   : QString());
+        put(out, "S_REASON", active ? documents::OfferRemark(from, to, normal) : QString());
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "documents/DocumentWriter.h"
 #include "documents/LineItemBox.h"
+#include "documents/LineLookups.h"
 #include "documents/OpenDocuments.h"
 #include "documents/uni_StockW.h"
 #include "platform/db/Field.h"
@@ -531,9 +532,7 @@ TdmSalesDocument::ItemOutcome TdmSalesDocument::ValidateItem(const SalesHeader &
     // the offer remark
     if (d.isDelivery) {
         if (Settings().offerRemark == "T" && price.offerValidOn(header.date)) {
-            const QString picture = AMT_PICTURE.isEmpty() ? QStringLiteral("#,##0.00") : AMT_PICTURE;
-            line.reason = price.from.toString(ShortDateFormat) + " - " + price.to.toString(ShortDateFormat) +
-                          " (Default " + db::formatFloat(picture, price.price) + ")";
+            line.reason = documents::OfferRemark(price.from, price.to, price.price);
         } else {
             line.reason.clear();
         }

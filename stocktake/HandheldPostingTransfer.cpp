@@ -203,13 +203,7 @@ private:
         branch::SetValue(line, "S_TOTAL", price.isNull() ? QVariant() : QVariant(documents::AmountRounded(line.qty * line.price)));
     }
 
-    static QString offerRemark(const PriceRow &row)
-    {
-        const QString picture = AMT_PICTURE.isEmpty() ? QStringLiteral("#,##0.00") : AMT_PICTURE;
-        return (row.from.toString(ShortDateFormat) + " - " + row.to.toString(ShortDateFormat) + " (Default " +
-                db::formatFloat(picture, row.price) + ")")
-            .left(40);
-    }
+    static QString offerRemark(const PriceRow &row) { return documents::OfferRemark(row.from, row.to, row.price); }
 };
 
 } // namespace

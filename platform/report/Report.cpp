@@ -345,9 +345,10 @@ QString defaultPdfFile(const QString &title)
 
 namespace {
 
-// The fields a comma export writes of a band: its shown field texts, left to
-// right by line. Hidden elements (a cost column the user may not see) and
-// the sums of a footer stay out.
+// The fields a comma export writes of a band: its shown field texts, ticks
+// and printed barcodes, left to right by line, each as its field holds it.
+// Hidden elements (a cost column the user may not see) and the sums of a
+// footer stay out.
 std::vector<const Element *> csvFields(const Band &band)
 {
     std::vector<const Element *> cols;
@@ -355,7 +356,8 @@ std::vector<const Element *> csvFields(const Band &band)
         return cols;
     for (const Element &el : band.elements)
         if (el.visible && el.dataset.isEmpty() && el.aggregate == Aggregate::None && !el.field.isEmpty() &&
-            (el.kind == ElementKind::Field || el.kind == ElementKind::Memo))
+            (el.kind == ElementKind::Field || el.kind == ElementKind::Memo || el.kind == ElementKind::CheckBox ||
+             el.kind == ElementKind::Barcode))
             cols.push_back(&el);
     std::stable_sort(cols.begin(), cols.end(), [](const Element *a, const Element *b) {
         return std::abs(a->y - b->y) > 1 ? a->y < b->y : a->x < b->x;

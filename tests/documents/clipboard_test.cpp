@@ -389,10 +389,32 @@ TEST_F(ClipboardTest, DeliveryReturnNegatesAndOffersCountTheirLastDay)
     EXPECT_EQ(line(after, 1, "S_PRICE").toDouble(), 12.5);        // the day after
     EXPECT_EQ(line(after, 1, "S_REASON").toString(), "");
 
-    // the normal price in the remark follows the amount picture, separators and all
+    // the normal price in the remark follows the amount picture, separators
+    // and all, cut to the 40 characters of the remark column
     AMT_PICTURE = "#,##0.00";
     const PriceRow big{1234.5, 999, at(2026, 3, 1), at(2026, 3, 31), "T"};
-    EXPECT_EQ(OfferRemark(big).toStdString(), "01/03/2026 - 31/03/2026 (Default 1,234.50)");
+    EXPECT_EQ(OfferRemark(big).toStdString(), "01/03/2026 - 31/03/2026 (Default 1,234.5");
+}
+
+// The remark of an offer whose normal price reaches the thousands in an
+// amount picture with separators is longer than the line's remark column
+// (40 characters): the pasted line is still saved, with the remark cut to
+// the column as the handheld posting cuts it, not refused by the database.
+TEST_F(ClipboardTest, OfferRemarkOfAThousandsPriceStillSavesTheLine)
+{
+    AMT_PICTURE = "#,##0.00";
+    DerivePictureDigits();
+    settings.CALCULATE_NET_SELLING_PRICE_WITH_OFFER_PRICE_DELIVERY = "T";
+    settings.DEFAULT_ITEM_REMARK_WITH_OFFER_PRICE_DELIVERY = "T";
+    db::exec(app(), "INSERT INTO MAS_CUSTOMER (M_CODE, M_PRICELEVEL) VALUES ('C1', 'L1')");
+    addPrice("P1", "L1", 12345.5, 9999, at(2026, 3, 1), at(2026, 3, 31), "T");
+    Clipboard().replace({ClipEntry{"P1", "Item P1", "1", "P1-1", 2, 0}});
+    const QString d = open("D", {{"S_CUSTOMER", "C1"}, {"S_DATE", at(2026, 3, 15)}});
+    int pasted = 0;
+    EXPECT_NO_THROW(pasted = PasteStockLines("D", settings));
+    ASSERT_EQ(pasted, 1);
+    EXPECT_EQ(line(d, 1, "S_PRICE").toDouble(), 9999);
+    EXPECT_EQ(line(d, 1, "S_REASON").toString(), QString("01/03/2026 - 31/03/2026 (Default 12,345.50)").left(40));
 }
 
 TEST_F(ClipboardTest, PurchaseCostPrecedenceCurrencyAndZeroRates)

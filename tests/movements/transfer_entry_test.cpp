@@ -121,6 +121,11 @@ TEST_F(TransferEntryTest, TheOfferRemarkCarriesTheDatesAndTheNormalPrice)
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_DATE = ? WHERE S_ID = ?", {QDateTime(QDate(2026, 3, 11), QTime()), id});
     EXPECT_EQ(valueOf(enter(s, typed("P1")).values, "S_REASON"), "");
     EXPECT_EQ(valueOf(enter(s, typed("P2")).values, "S_REASON"), "<unset>") << "no row at the level: left alone";
+    // a normal price in the thousands: the remark cut to the line's remark column
+    AMT_PICTURE = "#,##0.00";
+    db::exec(app(), "UPDATE MAS_STOCK_PRICE SET M_PRICE = 12345.5 WHERE M_PLULINKID = 'P1-1' AND M_LEVEL = 'P1'");
+    db::exec(stk(), "UPDATE STK_MLEDGER SET S_DATE = ? WHERE S_ID = ?", {QDateTime(QDate(2026, 3, 5), QTime()), id});
+    EXPECT_EQ(valueOf(enter(s, typed("P1")).values, "S_REASON"), "01/03/2026 - 10/03/2026 (Default 12,345.");
 }
 
 TEST_F(TransferEntryTest, RefusalsAndWarningsOfAnEnteredItem)

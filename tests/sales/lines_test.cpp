@@ -200,6 +200,17 @@ TEST_F(SalesTest, DeliveryOfferPriceOnItsLastDayOnly)
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_DATE = ? WHERE S_ID = ?", {QDateTime(to, QTime(0, 0)), id});
     q.AddItem(id, "H", "P1");
     EXPECT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 10);
+    // a normal price in the thousands makes the remark longer than the
+    // line's remark column: the line is still added, its remark cut to it
+    db::exec(app(), "DELETE FROM MAS_STOCK_PRICE WHERE M_PLULINKID = 'P1-00'");
+    addPrice("P1", "P1", 12345.5, 7.5, QDate(2026, 6, 1), to, "T");
+    {
+        TdmSalesDocument &o = module("D", settings);
+        const QString big = document(o);
+        db::exec(stk(), "UPDATE STK_MLEDGER SET S_DATE = ? WHERE S_ID = ?", {QDateTime(to, QTime(0, 0)), big});
+        ASSERT_EQ(o.AddItem(big, "H", "P1"), 1) << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_EQ(line(big, 1, "S_REASON").toString(), "01/06/2026 - 30/06/2026 (Default 12,345.");
+    }
 }
 
 TEST_F(SalesTest, SerialItemCodeLockedInDeliveries)

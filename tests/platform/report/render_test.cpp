@@ -504,6 +504,43 @@ TEST_F(RenderTest, NamesInEveryScriptPrintAndReadBack)
     }
 }
 
+// Names in the other scripts item names come in where the stores sell
+// (Thai, Tamil, Devanagari, Arabic, Hebrew, Vietnamese): each prints from a
+// font that holds it and reads back from the PDF (compatibility forms
+// folded, as a shaped script's glyphs read back in their presentation
+// forms). Disabled: Thai, Tamil and Devanagari names print blank, since no
+// installed font holds them (scripts/deps installs fonts for Chinese,
+// Japanese and Korean only); enable once it installs fonts for them.
+TEST_F(RenderTest, DISABLED_NamesInFurtherScriptsPrintAndReadBack)
+{
+    const std::vector<std::pair<const char *, QString>> names{
+        {"Thai", QString::fromUtf8("\u0e0a\u0e32\u0e40\u0e02\u0e35\u0e22\u0e27")},
+        {"Tamil", QString::fromUtf8("\u0baa\u0b9a\u0bcd\u0b9a\u0bc8 \u0ba4\u0bc7\u0ba8\u0bc0\u0bb0\u0bcd")},
+        {"Arabic", QString::fromUtf8("\u0634\u0627\u064a \u0623\u062e\u0636\u0631")},
+        {"Hebrew", QString::fromUtf8("\u05ea\u05d4 \u05d9\u05e8\u05d5\u05e7")},
+        {"Devanagari", QString::fromUtf8("\u0939\u0930\u0940 \u091a\u093e\u092f")},
+        {"Vietnamese", QString::fromUtf8("Tr\u00e0 xanh \u0111\u1eb7c bi\u1ec7t")},
+    };
+    for (size_t i = 0; i < names.size(); ++i)
+        db::execSql(db, "INSERT INTO RPT_GROUP (M_CODE, M_DESC, M_ODESC) VALUES (?, ?, ?)",
+                    {QString("N%1").arg(i), names[i].second, QString("X%1").arg(i)});
+    auto t = openGroups();
+    Report r(defaultListing("Names", groupColumns()), t.get());
+    r.renderPdf(pdf("names2.pdf"));
+    const QString text = reporttest::pdfText(pdf("names2.pdf"), false).normalized(QString::NormalizationForm_KC);
+    // a script read back right to left is the same name
+    const auto reversed = [](const QString &s) {
+        QString out = s;
+        std::reverse(out.begin(), out.end());
+        return out;
+    };
+    for (const auto &[script, name] : names) {
+        const QString n = name.normalized(QString::NormalizationForm_KC);
+        EXPECT_TRUE(text.contains(n) || text.contains(reversed(n)))
+            << script << ": " << name.toStdString() << "\n" << text.toStdString();
+    }
+}
+
 TEST_F(RenderTest, BandHandlerSeesThePageCountToMarkContinuedPages)
 {
     fill(150);
@@ -561,6 +598,74 @@ TEST_F(RenderTest, CheckBoxesAndDisplayFormats)
     EXPECT_EQ(amounts, (std::vector<QString>{"1,234.50", "-2.00"}));
     EXPECT_TRUE(r.setDisplayFormat("ppQty", "0"));
     EXPECT_EQ(r.engine().page(0).items.at(1).text, "1235");   // layout redone after a change
+}
+
+// A listing's ticks (the payment listing's "Kick Drawer" and "Default") and
+// printed barcodes are shown columns like any other: the comma export holds
+// them, the tick as its field holds it; a hidden tick stays out.
+TEST_F(RenderTest, CommaExportHoldsTicksAndBarcodes)
+{
+    add("X1", "K", 1, QString(), "9556001234567");
+    db::execSql(db, "UPDATE RPT_GROUP SET M_FLAG = 'T'");
+    add("X2", "K", 2, QString(), "9556001234574");
+    auto t = openGroups();
+    Element box;
+    box.kind = ElementKind::CheckBox;
+    box.name = "ppCheck";
+    box.field = "M_FLAG";
+    box.x = 20, box.width = 5;
+    Element hidden = box;
+    hidden.name = "ppHiddenCheck";
+    hidden.field = "M_KIND";
+    hidden.x = 30;
+    hidden.visible = false;
+    Element code;
+    code.kind = ElementKind::Barcode;
+    code.name = "ppBar";
+    code.field = "M_BAR";
+    code.x = 40, code.width = 40, code.height = 12;
+    Template tpl;
+    tpl.name = "Ticks";
+    tpl.bands.push_back(band(BandKind::Detail, 14, {field("ppCode", "M_CODE", 0, 15), box, hidden, code}));
+    Report r(tpl, t.get());
+    r.exportCsv(pdf("ticks.csv"));
+    QFile csv(pdf("ticks.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(rows, (QStringList{"M_CODE,M_FLAG,M_BAR", "X1,T,9556001234567", "X2,,9556001234574"}));
+}
+
+// A printed receiving or stock take shows each line's serial numbers in a
+// memo that a detail handler shows only on the lines that have some. The
+// comma export, made from the preview after the pages were laid out, should
+// hold that column whatever the last line laid out had. Disabled: the export
+// takes the elements' visibility as the last handler call left it, so the
+// serial numbers of every line are left out when the last line has none
+// (and the column is there when it has some).
+TEST_F(RenderTest, DISABLED_CommaExportHoldsAColumnAHandlerShowsOnSomeRows)
+{
+    add("X1", "K", 1, "SN-0001 SN-0002");
+    add("X2", "K", 2);
+    auto t = openGroups();
+    Element memo;
+    memo.kind = ElementKind::Memo;
+    memo.name = "ppMemoSN";
+    memo.field = "M_NOTE";
+    memo.x = 20, memo.width = 100, memo.height = 0;
+    memo.stretch = true;
+    Template tpl;
+    tpl.name = "Serials";
+    tpl.bands.push_back(band(BandKind::Detail, 6, {field("ppCode", "M_CODE", 0, 15), memo}));
+    Report r(tpl, t.get());
+    r.onBeforeBand(BandKind::Detail, [&t](Report &rep, const BandContext &) {
+        rep.setVisible("ppMemoSN", !t->fieldByName("M_NOTE").asString().isEmpty());
+    });
+    ASSERT_EQ(r.pageCount(), 1);   // laid out, as the preview does before its export
+    r.exportCsv(pdf("serials.csv"));
+    QFile csv(pdf("serials.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(rows, (QStringList{"M_CODE,M_NOTE", "X1,SN-0001 SN-0002", "X2,"}));
 }
 
 TEST_F(RenderTest, UnknownFieldInATemplateIsAClearError)
