@@ -479,6 +479,7 @@ struct Engine::Flow {
         for (const Element &e : b.elements)
             if (e.kind == ElementKind::SubReport && e.visible) {
                 sub = &e;
+                eng.shownInLayout.insert(&e);
                 break;
             }
         if (!sub) {
@@ -588,6 +589,7 @@ struct Engine::Flow {
         for (const Element &e : b.elements) {
             if (!e.visible || e.kind == ElementKind::SubReport || (which && !which(e)))
                 continue;
+            eng.shownInLayout.insert(&e);
             if (pass.dry) {
                 checkElement(e, ds, row);
                 continue;

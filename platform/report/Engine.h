@@ -16,6 +16,7 @@
 #include <QSizeF>
 #include <map>
 #include <memory>
+#include <set>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -64,6 +65,10 @@ public:
     Report *owner = nullptr;
 
     bool cachePages = true;
+    // Elements a layout showed at least once (a handler may show one on some
+    // rows only): an export made after it holds them whatever the last row
+    // laid out left their switch at.
+    std::set<const Element *> shownInLayout;
 
     // The number of pages: of the kept pages when there are; else, when pages
     // are cached, they are laid out and kept; else counted by a layout that

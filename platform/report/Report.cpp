@@ -349,13 +349,15 @@ namespace {
 // and printed barcodes, left to right by line, each as its field holds it.
 // Hidden elements (a cost column the user may not see) and the sums of a
 // footer stay out.
-std::vector<const Element *> csvFields(const Band &band)
+// The fields of a band the file holds: those shown now, and those a layout
+// showed on some rows (`shown`), whatever a handler left their switch at.
+std::vector<const Element *> csvFields(const Band &band, const std::set<const Element *> &shown)
 {
     std::vector<const Element *> cols;
     if (!band.visible)
         return cols;
     for (const Element &el : band.elements)
-        if (el.visible && el.dataset.isEmpty() && el.aggregate == Aggregate::None && !el.field.isEmpty() &&
+        if ((el.visible || shown.count(&el)) && el.dataset.isEmpty() && el.aggregate == Aggregate::None && !el.field.isEmpty() &&
             (el.kind == ElementKind::Field || el.kind == ElementKind::Memo || el.kind == ElementKind::CheckBox ||
              el.kind == ElementKind::Barcode))
             cols.push_back(&el);
@@ -405,7 +407,7 @@ void Report::exportCsv(const QString &path)
     std::vector<const Element *> cols;
     QStringList seen;
     const auto addColumns = [&](const Band &band) {
-        for (const Element *c : csvFields(band))
+        for (const Element *c : csvFields(band, e.shownInLayout))
             if (!seen.contains(c->field.toUpper())) {
                 seen << c->field.toUpper();
                 cols.push_back(c);
@@ -420,7 +422,7 @@ void Report::exportCsv(const QString &path)
     std::vector<CsvDetail> subs;
     if (detail && detail->visible)
         for (const Element &el : detail->elements) {
-            if (el.kind != ElementKind::SubReport || !el.visible)
+            if (el.kind != ElementKind::SubReport || (!el.visible && !e.shownInLayout.count(&el)))
                 continue;
             const SubReport *sr = e.tpl.findSubReport(el.subReport);
             const Band *subDetail = sr ? firstBand(sr->bands, BandKind::Detail) : nullptr;
@@ -434,7 +436,7 @@ void Report::exportCsv(const QString &path)
                                       .arg(e.tpl.name, sr->dataset, sr->name));
             if (!sub.dataset->active())
                 throw ReportError(QStringLiteral("Report %1: the dataset \"%2\" is not open.").arg(e.tpl.name, sr->dataset));
-            sub.cols = csvFields(*subDetail);
+            sub.cols = csvFields(*subDetail, e.shownInLayout);
             sub.linked = !sr->masterField.isEmpty() && !sr->detailField.isEmpty();
             const db::Field *link = sub.linked ? sub.dataset->findField(sr->detailField) : nullptr;
             if (sub.linked && (!link || !e.main || !e.main->findField(sr->masterField)))

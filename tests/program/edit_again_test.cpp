@@ -185,8 +185,10 @@ TEST_F(EditAgainTest, EveryDocumentKindTakesASecondEditOfItsSavedLineAndHeader)
         // a line: its code, Return, its quantity, Return
         grid->setFocus();
         QTest::keyClicks(grid, kind == "Production" ? "K" : "P");
-        QWidget *cell = focusedCell(grid);
-        ASSERT_NE(cell, nullptr) << kind.toStdString();
+        // the code's cell opens once the step a new header started is over
+        // (keys typed meanwhile are held for it, as a clerk's are)
+        QWidget *cell = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (cell = focusedCell(grid)) != nullptr; })) << kind.toStdString();
         QTest::keyClicks(cell, "1");
         QTest::keyClick(cell, Qt::Key_Return);
         ASSERT_TRUE(WaitFor([&] { return storedLine(*form, id, "S_PLUCODE").isValid() && !lines.inEditMode(); }))

@@ -638,11 +638,10 @@ TEST_F(RenderTest, CommaExportHoldsTicksAndBarcodes)
 // A printed receiving or stock take shows each line's serial numbers in a
 // memo that a detail handler shows only on the lines that have some. The
 // comma export, made from the preview after the pages were laid out, should
-// hold that column whatever the last line laid out had. Disabled: the export
-// takes the elements' visibility as the last handler call left it, so the
-// serial numbers of every line are left out when the last line has none
-// (and the column is there when it has some).
-TEST_F(RenderTest, DISABLED_CommaExportHoldsAColumnAHandlerShowsOnSomeRows)
+// hold that column whatever the last line laid out had (the export once took
+// the elements' visibility as the last handler call left it, so the serial
+// numbers of every line were left out when the last line had none).
+TEST_F(RenderTest, CommaExportHoldsAColumnAHandlerShowsOnSomeRows)
 {
     add("X1", "K", 1, "SN-0001 SN-0002");
     add("X2", "K", 2);
