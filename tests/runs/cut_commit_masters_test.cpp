@@ -385,6 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, CutCommitMasterWindows, ::testing::Range(0, Sha
 // save's commit cut.
 TEST_F(CutCommitMasters, TheRightsSaveTellsWhatTheDatabaseHolds)
 {
+    grant({"CHGMAS", "DELMAS", "GROUPA"});   // the rights editor's button asks its right
     for (const db::CommitCut cut : {db::CommitCut::BeforeSent, db::CommitCut::AfterAll}) {
         SCOPED_TRACE(cutName(cut));
         const QString group = cut == db::CommitCut::BeforeSent ? "CUTB" : "CUTA";

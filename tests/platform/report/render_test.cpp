@@ -508,10 +508,9 @@ TEST_F(RenderTest, NamesInEveryScriptPrintAndReadBack)
 // (Thai, Tamil, Devanagari, Arabic, Hebrew, Vietnamese): each prints from a
 // font that holds it and reads back from the PDF (compatibility forms
 // folded, as a shaped script's glyphs read back in their presentation
-// forms). Disabled: Thai, Tamil and Devanagari names print blank, since no
-// installed font holds them (scripts/deps installs fonts for Chinese,
-// Japanese and Korean only); enable once it installs fonts for them.
-TEST_F(RenderTest, DISABLED_NamesInFurtherScriptsPrintAndReadBack)
+// forms). Thai, Tamil and Devanagari come from the small faces scripts/deps
+// installs for them; without those they printed blank.
+TEST_F(RenderTest, NamesInFurtherScriptsPrintAndReadBack)
 {
     const std::vector<std::pair<const char *, QString>> names{
         {"Thai", QString::fromUtf8("\u0e0a\u0e32\u0e40\u0e02\u0e35\u0e22\u0e27")},
