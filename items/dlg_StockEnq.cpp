@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Layout.h"
 #include "shell/Settings.h"
@@ -134,6 +135,9 @@ TdlgStockEnq::TdlgStockEnq(TdmStock &dm, QWidget *parent) : ui::ModalDialog(pare
     bar->addWidget(btnGoTo);
     bar->addWidget(btnClose);
     v->addLayout(bar);
+    // Return in the search box searches once: it presses no button as well
+    for (QPushButton *b : {btnSearch, btnGoTo, btnClose})
+        b->setAutoDefault(false);
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { ui::RunGuarded([this] { btnSearchClick(); }); });
     connect(btnSearch, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { btnSearchClick(); }); });
     connect(btnGoTo, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { btnGoToClick(); }); });
@@ -177,6 +181,19 @@ TdlgStockEnq::~TdlgStockEnq()
 
 void TdlgStockEnq::btnSearchClick()
 {
+    // a text the searched column cannot hold matches nothing (a long one the
+    // engine refuses): said at once, naming the box, and the rows found stay
+    const int column = ComboBox1->currentIndex();
+    if (column >= 0 && column < int(enquiry::searchColumns().size())) {
+        const db::Field *field = m_stock->findField(enquiry::searchColumns().at(size_t(column)).column);
+        const int length = int(Edit1->text().trimmed().size());
+        if (field && field->isString() && field->size() > 0 && length > field->size()) {
+            ui::showError(QStringLiteral("The text in \"Search : \" is too long: %1 holds at most %2 characters.")
+                              .arg(ComboBox1->currentText())
+                              .arg(field->size()));
+            return;
+        }
+    }
     QVariantList values;
     const QString sql = enquiry::SearchSql(m_base, ComboBox1->currentIndex(), Edit1->text(), &values);
     m_stock->close();

@@ -13,6 +13,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/PageShown.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DataGrid.h"
@@ -1242,9 +1243,9 @@ void TfrmStock::FormShow()
     m_rightInfo = UserHasAccess("STKINF");
     m_rightPrice = UserHasAccess("STKPRI");
     m_rightSupplier = UserHasAccess("STKSUP");
-    PageControl3->setTabVisible(PageControl3->indexOf(TabSheet6), m_rightInfo);
-    PageControl3->setTabVisible(PageControl3->indexOf(TabSheet9), m_rightPrice);
-    PageControl3->setTabVisible(PageControl3->indexOf(TabSheet10), m_rightSupplier);
+    ui::showPage(PageControl3, TabSheet6, m_rightInfo);
+    ui::showPage(PageControl3, TabSheet9, m_rightPrice);
+    ui::showPage(PageControl3, TabSheet10, m_rightSupplier);
     findChild<QAction *>("PriceLevel1")->setVisible(m_rightPrice);
     btnPriceLevel->setVisible(m_rightPrice);
     btnOpening->setVisible(UserHasAccess("STKBAL"));

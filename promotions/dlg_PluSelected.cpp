@@ -45,6 +45,9 @@ struct SearchBy {
 };
 const SearchBy SearchColumns[] = {
     {"SKU CODE", "M_PluCode"}, {"DESCRIPTION", "M_DESC"}, {"OTHER DESCRIPTION", "M_ODESC"}, {"BARCODE", "M_BARCODE"}};
+// The contains pattern ("%" + text + "%") is two characters longer than the
+// text: typed apart from the column, a text that fills the column still fits.
+const QString PatternParam = QStringLiteral("CAST(:PATTERN AS VARCHAR(1000))");
 
 } // namespace
 
@@ -283,7 +286,7 @@ TdlgPluSelected::Statement TdlgPluSelected::SearchStatement() const
 {
     const SearchBy &by = SearchColumns[std::max(0, cbSearchBy->currentIndex())];
     Statement s;
-    s.sql = m_base + " Where " + by.column + " Like :PATTERN";
+    s.sql = m_base + " Where " + by.column + " Like " + PatternParam;
     s.values << "%" + edtSearch->text() + "%";
     for (const Condition &c : conditions()) {
         s.sql += " AND " + c.column + "=:" + c.column;
@@ -306,7 +309,7 @@ TdlgPluSelected::Statement TdlgPluSelected::FilterStatement() const
     }
     if (!edtSearch->text().trimmed().isEmpty()) {
         const SearchBy &by = SearchColumns[std::max(0, cbSearchBy->currentIndex())];
-        s.sql += QString(" And ") + by.column + " Like :PATTERN Order by " + by.column;
+        s.sql += QString(" And ") + by.column + " Like " + PatternParam + " Order by " + by.column;
         s.values << "%" + edtSearch->text() + "%";
     } else {
         s.sql += " Order by M_PluCode";
@@ -331,8 +334,28 @@ void TdlgPluSelected::run(const Statement &statement)
     m_model->reset();
 }
 
+namespace {
+// A search text the searched column cannot hold matches nothing and the
+// engine refuses it: said at once, naming the box and the column, and the
+// rows shown stay. True when refused.
+bool searchTooLong(const db::Query &list, const QComboBox &by, const QLineEdit &text)
+{
+    const SearchBy &column = SearchColumns[std::max(0, by.currentIndex())];
+    const db::Field *field = list.findField(QString(column.column).toUpper());
+    const int length = int(text.text().size());
+    if (!field || !field->isString() || field->size() <= 0 || length <= field->size())
+        return false;
+    ui::showError(QStringLiteral("The text in \"Search\" is too long: %1 holds at most %2 characters.")
+                      .arg(by.currentText())
+                      .arg(field->size()));
+    return true;
+}
+} // namespace
+
 void TdlgPluSelected::SearchEnter()
 {
+    if (searchTooLong(*m_query, *cbSearchBy, *edtSearch))
+        return;
     run(SearchStatement());
 }
 
@@ -340,6 +363,8 @@ void TdlgPluSelected::btnFilterClick()
 {
     const Statement s = FilterStatement();
     if (s.sql.isEmpty())
+        return;
+    if (!edtSearch->text().trimmed().isEmpty() && searchTooLong(*m_query, *cbSearchBy, *edtSearch))
         return;
     run(s);
 }

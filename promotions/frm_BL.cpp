@@ -11,6 +11,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/PageShown.h"
 #include "platform/ui/RunGuard.h"
 #include "shell/Clock.h"
 #include "shell/LookCboDlg2.h"
@@ -240,7 +241,11 @@ void TfrmBL::FormShow()
     for (QLabel *label : TabSetting->findChildren<QLabel *>())
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text())
                                + 2 * label->fontMetrics().averageCharWidth());
-    PageControl1->setTabVisible(1, UserHasAccess("PROMON"));
+    // the campaigns are the right's: without it their page is out of reach
+    // and their table only shown
+    const bool campaigns = UserHasAccess("PROMON");
+    ui::showPage(PageControl1, TabSetting, campaigns);
+    m_setup->setReadOnly(!campaigns);
     PageControl1->setCurrentIndex(0);
 }
 

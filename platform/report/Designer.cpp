@@ -255,7 +255,7 @@ public:
             break;
         }
         case ElementKind::Image: {
-            QImage img = el.file.isEmpty() ? QImage() : QImage(el.file);
+            const QImage img = el.file.isEmpty() ? QImage() : readImageFile(el.file);
             if (!img.isNull()) {
                 p->drawImage(QRectF(QPointF(0, 0), QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio)), img);
             } else {

@@ -332,8 +332,13 @@ QImage Engine::imageFile(const QString &path)
     auto it = m_images.constFind(path);
     if (it != m_images.constEnd())
         return *it;
-    // only a regular file is read: a FIFO or a device named by a template
-    // would hold the layout (or read without end); another is no picture
+    const QImage img = readImageFile(path);
+    m_images.insert(path, img);
+    return img;
+}
+
+QImage readImageFile(const QString &path)
+{
     QImage img;
     const QFileInfo info(path);
     if (info.exists() && info.isFile()) {
@@ -341,7 +346,6 @@ QImage Engine::imageFile(const QString &path)
         if (file.open(QIODevice::ReadOnly))
             img.load(&file, nullptr);
     }
-    m_images.insert(path, img);
     return img;
 }
 

@@ -51,6 +51,12 @@ class PageStore;
 // stops the layout there.
 using PageSink = std::function<bool(const LaidPage &page, int index)>;
 
+// The picture of a file a template names: read only from a regular file (a
+// FIFO or a device would hold whoever reads it, or read without end); any
+// other gives no picture. Every reader of a template's pictures (the layout,
+// the designer's page) reads them here.
+QImage readImageFile(const QString &path);
+
 class Engine {
 public:
     Engine(Template tpl, db::Dataset *main);

@@ -566,8 +566,8 @@ QImage pictureOf(const QVariant &value)
     if (!img.isNull() || text.isEmpty())
         return img;
     img = QImage::fromData(QByteArray::fromBase64(text));
-    if (img.isNull() && text.size() < 1024 && QFileInfo(QString::fromUtf8(text)).isFile())
-        img = QImage(QString::fromUtf8(text));
+    if (img.isNull() && text.size() < 1024)
+        img = readImageFile(QString::fromUtf8(text));
     return img;
 }
 

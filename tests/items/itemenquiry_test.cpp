@@ -74,7 +74,7 @@ TEST_F(ItemEnquiryTest, SearchIsAContainsMatchOnTheChosenColumnInCodeOrder)
 
     // Go To without a result keeps the window open and the item window where it was
     const QString before = f.dm().tblStock->fieldByName("M_PLUCODE").asTrimmed();
-    w.Edit1->setText("nothing like it");   // longer than the supplier column
+    w.Edit1->setText("zz");
     w.btnSearch->click();
     w.btnGoTo->click();
     EXPECT_TRUE(w.isVisible());
@@ -88,6 +88,40 @@ TEST_F(ItemEnquiryTest, SearchIsAContainsMatchOnTheChosenColumnInCodeOrder)
     EXPECT_EQ(env.dialogs().texts(), QStringList());
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(f.dm().tblStock->fieldByName("M_PLUCODE").asTrimmed(), "C3");
+}
+
+// A search text longer than the searched column can hold is refused at
+// once, the message naming the box and the column; the rows found before
+// stay. A text the column holds exactly is searched as any other.
+TEST_F(ItemEnquiryTest, ASearchTextLongerThanItsColumnIsRefusedNamingTheBox)
+{
+    addItem("A1");
+    addItem("B2");
+    TfrmStock &f = open();
+    TdlgStockEnq w(f.dm(), &f);
+    w.show();
+    w.ComboBox1->setCurrentIndex(0);   // "Sku Code"
+    w.Edit1->setText("A");
+    w.btnSearch->click();
+    ASSERT_EQ(codes(w.tblStock()), QStringList{"A1"});
+    const int size = w.tblStock().fieldByName("M_PLUCODE").size();
+    ASSERT_GT(size, 0);
+    for (const int length : {5000, size + 1}) {
+        SCOPED_TRACE(length);
+        env.dialogs().clear();
+        w.Edit1->setText(QString(length, QLatin1Char('A')));
+        QTest::keyClick(w.Edit1, Qt::Key_Return);
+        ASSERT_EQ(env.dialogs().texts().size(), 1) << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains("\"Search : \"")) << env.dialogs().last().toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains("Sku Code")) << env.dialogs().last().toStdString();
+        EXPECT_TRUE(w.tblStock().active());
+        EXPECT_EQ(codes(w.tblStock()), QStringList{"A1"});
+    }
+    env.dialogs().clear();
+    w.Edit1->setText(QString(size, QLatin1Char('B')));
+    w.btnSearch->click();
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_TRUE(codes(w.tblStock()).isEmpty());
 }
 
 TEST_F(ItemEnquiryTest, ContainerInfoFiltersByContainerTextAndStatus)

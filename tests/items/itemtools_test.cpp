@@ -787,6 +787,7 @@ TEST_F(CommandTest, ScaleLinkStartsTheSiblingProgramWithItsArgument)
     env.writeFile(ScaleBridgeName, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/scale-args.tmp\" && "
                                    "mv \"$(dirname \"$0\")/scale-args.tmp\" \"$(dirname \"$0\")/scale-args.txt\"\n");
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    grant({"STKPRI"});   // "Scale Link >>" lies on the price page
     TfrmStock &f = open();
     ASSERT_TRUE(f.cxButton3->isEnabled());
     f.cxButton3->click();

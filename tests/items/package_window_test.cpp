@@ -176,6 +176,7 @@ TEST_F(PackageWindowTest, PackageCalcPricesTheComponentsAtTheChosenLevel)
                   "M_HMPLULINKID, M_QTY) VALUES ('K200', 'K200', 'K200-K200', 'A100', 'A100', 'A100-A100', 2)");
     db::exec(app, "INSERT INTO MAS_STOCK_HM (M_PLUCODE, M_LINKCODE, M_PLULINKID, M_HMPLUCODE, M_HMLINKCODE, "
                   "M_HMPLULINKID, M_QTY) VALUES ('K200', 'K200', 'K200-K200', 'B100', 'B100', 'B100-B100', 1)");
+    grant({"STKPRI"});   // "Package Calc" lies on the price page
     open();
     window->mdi()->show(frm.get());   // the item window as the main window holds it
     // only packages have a package price

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 using Nav = TDBNavigator;
@@ -299,6 +300,40 @@ TEST_F(ItemTest, PageRightsHidePagesAndTheirSubPageCommands)
     EXPECT_FALSE(f.btnPwP->isEnabled());       // no STKPWP
 }
 
+// A page a right hides is out of reach, not only out of sight: the keys
+// that turn the pages pass over it, so a group without STKPRI or STKSUP
+// neither sees nor types into the price or supplier page.
+TEST_F(ItemTest, TheKeysThatTurnPagesPassOverAPageTheRightsHide)
+{
+    addItem("A100");
+    struct Case {
+        QStringList rights;
+        QWidget *TfrmStock::*hidden;
+    };
+    const Case cases[] = {{{"CHGMAS", "CHGPRI", "STKINF", "STKSUP"}, &TfrmStock::TabSheet9},
+                          {{"CHGMAS", "CHGPRI", "STKINF", "STKPRI"}, &TfrmStock::TabSheet10}};
+    for (const Case &c : cases) {
+        db::exec(env.db("POSSYS"), "DELETE FROM MAS_USERGROUPACCESS WHERE M_CODE = ?", {window->UserGroup});
+        grant(c.rights);
+        TfrmStock &f = open();
+        QWidget *page = f.*c.hidden;
+        SCOPED_TRACE(page->objectName().toStdString());
+        ASSERT_FALSE(tabShown(f.PageControl3, page));
+        f.PageControl3->setCurrentWidget(f.TabSheet6);
+        QStringList reached;
+        for (const char *key : {"Ctrl+Tab", "Ctrl+PgDown", "Ctrl+Shift+Tab", "Ctrl+PgUp"})
+            for (int i = 0; i < f.PageControl3->count(); ++i) {
+                f.PageControl3->setFocus();
+                QTest::keySequence(f.PageControl3, QKeySequence(key));
+                if (f.PageControl3->currentWidget() == page && !reached.contains(key))
+                    reached << key;
+            }
+        EXPECT_TRUE(reached.isEmpty()) << reached.join(", ").toStdString();
+        EXPECT_FALSE(page->isVisible());
+        frm.reset();
+    }
+}
+
 TEST_F(ItemTest, TaxRateAndInclusivePricesComeFromTheActiveTax1)
 {
     struct Case {
@@ -354,7 +389,7 @@ TEST_F(ItemTest, EditLockOpensOnEditAndClosesAfterSave)
 
 TEST_F(ItemTest, CommandsOfLaterPartsSayTheyAreNotAvailable)
 {
-    grant({"STKBAL"});
+    grant({"STKBAL", "STKPRI"});   // "Copy Price" lies on the price page
     TfrmStock &f = open();
     for (QPushButton *b : {f.btnOpening, f.cxButton4}) {
         env.dialogs().clear();

@@ -79,7 +79,7 @@ TEST_F(PickerTest, SearchAndFilterStatementsBySearchBy)
         dlg->cbCategory->setCurrentIndex(0);
         typeSearch("it'em");
         TdlgPluSelected::Statement s = dlg->SearchStatement();
-        EXPECT_EQ(s.sql, LinePickSql + " Where " + c.column + " Like :PATTERN Order by " + c.column);
+        EXPECT_EQ(s.sql, LinePickSql + " Where " + c.column + " Like CAST(:PATTERN AS VARCHAR(1000)) Order by " + c.column);
         EXPECT_EQ(s.values, QVariantList({"%it'em%"}));
         EXPECT_EQ(dlg->qryTmp().sql(), s.sql);
         // no filter chosen: "Filter" does nothing
@@ -87,12 +87,12 @@ TEST_F(PickerTest, SearchAndFilterStatementsBySearchBy)
 
         dlg->cbCategory->setCurrentText("FOOD | Food");
         s = dlg->SearchStatement();
-        EXPECT_EQ(s.sql, LinePickSql + " Where " + c.column + " Like :PATTERN AND M_CATEGORY=:M_CATEGORY Order by " +
+        EXPECT_EQ(s.sql, LinePickSql + " Where " + c.column + " Like CAST(:PATTERN AS VARCHAR(1000)) AND M_CATEGORY=:M_CATEGORY Order by " +
                              c.column);
         EXPECT_EQ(s.values, QVariantList({"%it'em%", "FOOD"}));
         s = dlg->FilterStatement();
         EXPECT_EQ(s.sql, LinePickSql + " Where M_PluLinkId<>''  And M_CATEGORY=:M_CATEGORY And " + c.column +
-                             " Like :PATTERN Order by " + c.column);
+                             " Like CAST(:PATTERN AS VARCHAR(1000)) Order by " + c.column);
         EXPECT_EQ(s.values, QVariantList({"FOOD", "%it'em%"}));
     }
     dlg->edtSearch->clear();
@@ -157,4 +157,29 @@ TEST_F(PickerTest, RefusedStatementShowsTheErrorAndAnEmptyGrid)
     EXPECT_EQ(env.dialogs().texts().size(), 1);
     EXPECT_EQ(dlg->model().rowCount(), 0);
     EXPECT_FALSE(dlg->qryTmp().active());
+}
+
+// A search text longer than the searched column can hold is refused, the
+// message naming the box and the column; the rows shown stay, ticks and all.
+TEST_F(PickerTest, ASearchTextLongerThanItsColumnIsRefusedNamingTheBox)
+{
+    dlg->cbSearchBy->setCurrentText("SKU CODE");
+    typeSearch("2");
+    ASSERT_EQ(shownCodes(), QStringList({"B2"}));
+    for (const int length : {16, 4000}) {
+        SCOPED_TRACE(length);
+        env.dialogs().clear();
+        typeSearch(QString(length, QLatin1Char('2')));
+        ASSERT_EQ(env.dialogs().texts().size(), 1) << env.dialogs().texts().join(" | ").toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains("\"Search\"")) << env.dialogs().last().toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains("SKU CODE")) << env.dialogs().last().toStdString();
+        EXPECT_EQ(shownCodes(), QStringList({"B2"}));
+    }
+    // a code that fills its column is searched as any other, though its
+    // pattern ("%" + code + "%") is longer than the column
+    db::exec(app, "UPDATE MAS_STOCK SET M_PLUCODE = '222222222222222' WHERE M_PLUCODE = 'B2'");
+    env.dialogs().clear();
+    typeSearch(QString(15, QLatin1Char('2')));
+    EXPECT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().texts().join(" | ").toStdString();
+    EXPECT_EQ(shownCodes(), QStringList({"222222222222222"}));
 }

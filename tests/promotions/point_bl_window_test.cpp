@@ -2,6 +2,7 @@
 // user works them.
 #include "../masters/MastersFixture.h"
 
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MdiHost.h"
 #include "platform/ini/IniFile.h"
@@ -20,9 +21,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -311,4 +314,59 @@ TEST_F(BlWindowTest, ExportRefusesEscCloseAndASecondClick)
     EXPECT_TRUE(frm.isVisible());
     EXPECT_TRUE(frm.cxButton1->isEnabled());
     EXPECT_TRUE(frm.gridSales->isEnabled());
+}
+
+// The campaigns of the "Setting" page are the right's: a group without
+// PROMON, whose page the window hides, reaches it by no key that turns pages,
+// and changes no campaign by its navigator's buttons, even clicked.
+TEST_F(BlWindowTest, WithoutTheRightNoPathChangesACampaign)
+{
+    db::exec(app,
+             "INSERT INTO MAS_BL_SETUP (M_STORE, M_DATEFROM, M_DATETO, M_PLULINKID, M_ACTIVE, M_PLUCODE, M_XPOINTS,"
+             " M_RCPTMINSPEND) VALUES ('', ?, ?, 'A-A', 'T', 'A', 2, 0)",
+             {QDateTime(QDate(2024, 6, 1), QTime(0, 0)), QDateTime(QDate(2024, 6, 30), QTime(0, 0))});
+    const auto campaigns = [&] {
+        return db::scalar(app, "SELECT COUNT(*) || '/' || COALESCE(SUM(M_XPOINTS), 0) FROM MAS_BL_SETUP").toString();
+    };
+    const QString before = campaigns();
+    TfrmBL frm;
+    frm.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frm.PageControl1->isTabVisible(1));
+
+    // the keys that turn a page, on the pages and on their tabs
+    for (const char *key : {"Ctrl+Tab", "Ctrl+PgDown", "Ctrl+Shift+Tab", "Ctrl+PgUp"}) {
+        frm.PageControl1->setCurrentIndex(0);
+        frm.PageControl1->setFocus();
+        QTest::keySequence(frm.PageControl1, QKeySequence(key));
+        EXPECT_EQ(frm.PageControl1->currentIndex(), 0) << key;
+    }
+    if (auto *tabs = frm.PageControl1->findChild<QTabBar *>()) {
+        tabs->setFocus();
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_End}) {
+            QTest::keyClick(tabs, key);
+            EXPECT_EQ(frm.PageControl1->currentIndex(), 0) << int(key);
+        }
+    }
+
+    // the hidden page's navigator, its buttons clicked
+    for (const TDBNavigator::Button button : {TDBNavigator::Delete, TDBNavigator::Insert, TDBNavigator::Edit}) {
+        SCOPED_TRACE(int(button));
+        env.dialogs().clear();
+        for (int i = 0; i < 3; ++i)
+            env.dialogs().answer(ui::Yes);
+        QToolButton *b = frm.DBNavigator1->button(button);
+        ASSERT_NE(b, nullptr);
+        b->setEnabled(true);
+        b->click();
+        if (frm.tblBLSetup().inEditMode()) {
+            frm.tblBLSetup()["M_XPOINTS"].setValue(9.0);
+            frm.DBNavigator1->BtnClick(TDBNavigator::Post);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(campaigns(), before);
+        EXPECT_FALSE(frm.tblBLSetup().inEditMode());
+        if (frm.tblBLSetup().inEditMode())
+            frm.tblBLSetup().cancel();
+    }
 }

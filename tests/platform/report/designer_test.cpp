@@ -18,6 +18,15 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QPainter>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace report;
 
@@ -261,3 +270,46 @@ TEST_F(DesignerTest, DesignTemplateOnAMissingFileStartsFromAnEmptyPage)
 }
 
 } // namespace
+
+// The designer's page shows a template's picture as the layout reads it:
+// only a regular file is opened. A picture naming a FIFO (or a device) is
+// never opened, so painting the page cannot wait on it.
+TEST_F(DesignerTest, APictureNamingAFifoIsNeverOpened)
+{
+    const QString fifo = dir.path() + "/logo.png";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Template t = listing();
+    Band &detail = *t.band(BandKind::Detail);
+    Element picture;
+    picture.kind = ElementKind::Image;
+    picture.name = "ppImgLogo";
+    picture.file = fifo;
+    picture.x = 120, picture.y = 0, picture.width = 20, picture.height = 5;
+    detail.elements.push_back(picture);
+    saveTemplate(t, path());
+
+    // a writer that finds a reader holding the FIFO open says so, and lets it
+    // go on (an end of file) so that the test itself never waits
+    std::atomic<bool> done{false}, opened{false};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    {
+        Designer d(loadTemplate(path()), path(), {"M_CODE", "M_DESC"});
+        d.show();
+        QImage page(800, 1100, QImage::Format_ARGB32);
+        QPainter painter(&page);
+        d.view()->scene()->render(&painter);
+        QApplication::processEvents();
+    }
+    done = true;
+    writer.join();
+    EXPECT_FALSE(opened) << "the designer opened the FIFO named by the picture";
+}
