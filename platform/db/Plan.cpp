@@ -1,6 +1,7 @@
 #include "platform/db/Plan.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/FbClient.h"
 #include "platform/db/Statements.h"
 
 #include <firebird/Interface.h>
@@ -54,11 +55,14 @@ QString statementPlan(const Database &db, const QString &sql)
     Firebird::ThrowStatusWrapper *st = fb::threadStatus();
     try {
         const QByteArray text = positional(sql).toUtf8();
-        statement = d.attached().handle()->prepare(st, d.readIn().handle(), unsigned(text.size()), text.constData(),
-                                                   3, 0);
+        // under the network watch as every call that waits on a server
+        statement = fb::onServer(d.attached(), [&] {
+            return d.attached().handle()->prepare(st, d.readIn().handle(), unsigned(text.size()), text.constData(), 3,
+                                                  0);
+        });
         const char *plan = statement->getPlan(st, false);
         const QString result = QString::fromUtf8(plan ? plan : "").trimmed();
-        statement->free(st);
+        fb::onServer(d.attached(), [&] { statement->free(st); });
         return result;
     } catch (const Firebird::FbException &e) {
         if (statement)
