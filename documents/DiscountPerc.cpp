@@ -1,6 +1,7 @@
 #include "DiscountPerc.h"
 #include "LayerWrites.h"
 #include "platform/numbers/Numbers.h"
+#include "shell/NumberBounds.h"
 
 #include "LineLookups.h"
 #include "dm_StkMain.h"
@@ -251,7 +252,9 @@ std::optional<double> ParsePercent(const QString &text)
     static const QRegularExpression number(QStringLiteral("^\\s*(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
     if (!number.match(text).hasMatch())
         return std::nullopt;
-    return numbers::accepted(text, numbers::Allowed{-1, 0, numbers::LargestNumber});
+    // a percentage of a line: beyond 100 the discount exceeds the line, and
+    // no more decimals than the setup keeps of a rate
+    return numbers::accepted(text, bounds::Percent());
 }
 
 QString InvalidPercentText(const QString &text)

@@ -10,7 +10,8 @@ class TdmStkMain;
 
 namespace documents {
 
-// The percentage typed: nullopt when the text is not a number ("1.2.3").
+// The percentage typed: nullopt when the text is not a number ("1.2.3") or
+// no percentage of a line (above 100, more decimals than a rate keeps).
 // The caller treats an empty text as "nothing to do" before asking.
 std::optional<double> ParsePercent(const QString &text);
 

@@ -1,5 +1,6 @@
 #include "items/dlg_StoreReOrdN.h"
 #include "platform/numbers/Numbers.h"
+#include "shell/NumberBounds.h"
 
 #include "items/dm_Stock.h"
 #include "platform/db/Field.h"
@@ -41,7 +42,8 @@ QTableWidgetItem *level(double value)
 
 std::optional<double> number(const QString &text)
 {
-    return numbers::accepted(text, numbers::Allowed{-1, 0, numbers::LargestQuantity});
+    // a level is a quantity that is never negative
+    return numbers::accepted(text, bounds::Count());
 }
 
 } // namespace

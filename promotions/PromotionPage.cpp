@@ -6,6 +6,7 @@
 #include "platform/db/WriteConflicts.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/Clock.h"
+#include "shell/NumberBounds.h"
 #include "shell/frm_FileMain.h"
 #include "shell/uni_Common.h"
 
@@ -20,6 +21,18 @@ void reread(db::Table &table)
     table.refresh();
     if (table.row() < 0 && !table.isEmpty())
         table.first();
+}
+
+// The figures a promotion's rows hold are a line's quantity and price: what
+// is typed into them is bounded as a document line's is.
+void declareFigures(db::Dataset &rows, const QStringList &quantities, const QStringList &prices)
+{
+    for (const auto &[names, allowed] : {std::pair{quantities, bounds::Quantity()}, std::pair{prices, bounds::Price()}})
+        for (const QString &name : names) {
+            db::Field &f = rows.defineField(name);
+            f.setDecimals(allowed.decimals);
+            f.setNumberRange(allowed.minimum, allowed.maximum);
+        }
 }
 
 void showErrors(const RowErrors &errors)
@@ -45,6 +58,7 @@ PromotionPage::PromotionPage(const Kind &kind, Connections connections, bool can
     m_lines->setObjectName("wwTableTabSheet" + n + "Group");
     m_lines->setMasterSource(m_header.get(), "M_PROMTYPE;M_CODE", "M_PROMTYPE;M_CODE");
     m_lines->setIndexFieldNames("M_SEQ");
+    declareFigures(*m_lines, {"M_QTY"}, {"M_PRICE", "M_PROMDISCAMT", "M_PROMDISCAMT2", "M_DISCPRICE"});
     if (kind.type == "BX") {
         m_further = std::make_unique<db::Table>(m_db.app, "MAS_PROMOTION_ITEM");
         m_further->setObjectName("wwTableTabSheet1Plu");
@@ -55,6 +69,8 @@ PromotionPage::PromotionPage(const Kind &kind, Connections connections, bool can
         m_further->setObjectName("wwTableTabSheet" + n + "Price");
         m_further->setMasterSource(m_header.get(), "M_CODE", "M_CODE");
     }
+    if (m_further)
+        declareFigures(*m_further, {"M_QTY"}, kind.type == "BX" ? QStringList{"M_PRICE"} : QStringList{"M_PRICE", "M_PRICE2"});
 
     m_header->beforeInsert = [this](db::Dataset &) { BeforeInsert(); };
     m_header->afterInsert = [this](db::Dataset &) { AfterInsert(); };

@@ -331,7 +331,7 @@ int ImportDeliveryWorkbook(TdmSalesDocument &dm, const QString &id, const std::v
         const QString priceText = row.field(3).trimmed();
         double typedPrice = 0;
         if (ok && !priceText.isEmpty())
-            typedPrice = numbers::read(priceText, &ok, numbers::Allowed{6, 0, numbers::LargestNumber});   // rounded by the line rules
+            typedPrice = numbers::read(priceText, &ok, bounds::Price());
         if (!ok) {
             // nothing is written: a second run never adds the first rows twice
             ui::showError(BadNumberText(row.text()));
@@ -345,7 +345,8 @@ int ImportDeliveryWorkbook(TdmSalesDocument &dm, const QString &id, const std::v
         line.qty = qtyGeneral(qty);
         line.cost = costGeneral(localCost ? it.at(5).toDouble() : it.at(4).toDouble());
         line.costTotal = costGeneral(line.cost * line.qty);
-        // a typed price is kept as typed; a blank one is the customer's level price
+        // a given price is kept as given (at the setup's decimals, or the run is
+        // refused); a blank one is the customer's level price
         line.price = priceText.isEmpty()
                          ? LinePrice(d, dm.Settings(), ItemPrice::Read(dm.app(), header.customer, line.plulinkid),
                                      header.date)

@@ -1,5 +1,6 @@
 #include "MarketplaceImport.h"
 #include "platform/numbers/Numbers.h"
+#include "shell/NumberBounds.h"
 
 #include "platform/db/Errors.h"
 #include "platform/db/Sql.h"
@@ -97,7 +98,15 @@ struct RowValues {
     }
 };
 
-QVariant converted(const QString &text, ColumnTreat treat)
+// The figure a number column holds: the prices of an order and its items are
+// never negative; every other amount may be. Either at the setup's decimals.
+numbers::Allowed figureOf(const char *field)
+{
+    static const QSet<QString> prices{"S_PRICE", "S_ITEMPRICE", "S_PAIDPRICE"};
+    return prices.contains(QLatin1String(field)) ? bounds::Price() : bounds::SignedAmount();
+}
+
+QVariant converted(const QString &text, ColumnTreat treat, const char *field)
 {
     switch (treat) {
     case T::AsIs:
@@ -105,7 +114,7 @@ QVariant converted(const QString &text, ColumnTreat treat)
     case T::Stripped:
         return StripQuotes(text, QLatin1Char('"'));
     case T::Number: {
-        const std::optional<double> value = numbers::accepted(text, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
+        const std::optional<double> value = numbers::accepted(text, figureOf(field));
         if (!value)
             throw std::runtime_error(("'" + numbers::quotedPart(text) + "' is not a valid floating point value").toStdString());
         return *value;
@@ -125,7 +134,7 @@ RowValues mapped(const AnswerFile &answer, int row, const QVector<ImportColumn> 
 {
     RowValues values;
     for (const ImportColumn &c : columns)
-        values.set(QString::fromLatin1(c.field), converted(answer.field(row, c.column), c.treat));
+        values.set(QString::fromLatin1(c.field), converted(answer.field(row, c.column), c.treat, c.field));
     return values;
 }
 

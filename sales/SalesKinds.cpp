@@ -112,10 +112,21 @@ QString NotANumberText(const QString &key, const QString &value)
     return key + " \"" + value + "\" is not a number: 0 is used.";
 }
 
+namespace {
+// What each setting drives: days added to today (the setup's box takes 0 to
+// 99,999; more would leave the dates the engine keeps) and a tax rate.
+numbers::Allowed settingBounds(const QString &key)
+{
+    if (key == QLatin1String("TAX_RATE"))
+        return numbers::Allowed{6, 0, 100};
+    return numbers::Allowed{0, 0, 99999};   // VALID_DAYS, CUST_SHIP_DAYS
+}
+} // namespace
+
 double NumberSetting(const QString &key, const QString &value)
 {
     bool ok = false;
-    const double number = numbers::read(value, &ok, numbers::Allowed{-1, -numbers::LargestNumber, numbers::LargestNumber});
+    const double number = numbers::read(value, &ok, settingBounds(key));
     if (ok)
         return number;
     static QSet<QString> warned;

@@ -57,7 +57,8 @@ struct SalesSettings {
 bool ReturnNumberingOn(const QString &newReturnRefNo);
 
 // A whole-number setting of a new header (VALID_DAYS, CUST_SHIP_DAYS,
-// TAX_RATE): a value that is not a number counts as 0, with a warning naming
+// TAX_RATE): a value that is not a number, or not one the key takes (days
+// from 0 to 99,999, a rate from 0 to 100), counts as 0, with a warning naming
 // the key and its value shown once per run.
 double NumberSetting(const QString &key, const QString &value);
 // "<key> "<value>" is not a number: 0 is used."

@@ -182,6 +182,26 @@ TEST_F(DiscountTest, DialogAppliesOnePercentagePerOpening)
     EXPECT_DOUBLE_EQ(value(r, 1, "S_COSTDISC").toDouble(), 0);
 }
 
+TEST_F(DiscountTest, APercentageBeyondAHundredOrTheRateDecimalsIsRefusedAndNothingWritten)
+{
+    // a discount of more than the whole line makes its total negative
+    TdmStkMain &r = open("R", {line(2, 10), line(1, 10)});
+    r.SelectFolder(Folder::Hold);
+    r.tblSLedger().last();
+    for (const QString &typed : {QString("150"), QString("99999999999999"), QString("100.001"), QString("1.23456")}) {
+        EXPECT_EQ(ParsePercent(typed), std::nullopt) << typed.toStdString();
+        TdlgDiscountPerc d;
+        d.Prepare("R", false);
+        d.CurrencyEdit1->setText(typed);
+        env.dialogs().clear();
+        d.BitBtn1Click();
+        EXPECT_FALSE(env.dialogs().texts().isEmpty()) << typed.toStdString() << " refused with a message";
+        EXPECT_DOUBLE_EQ(value(r, 2, "S_COSTDISC").toDouble(), 0) << typed.toStdString();
+        EXPECT_DOUBLE_EQ(value(r, 1, "S_COSTDISC").toDouble(), 0) << typed.toStdString();
+    }
+    EXPECT_EQ(ParsePercent("100"), 100.0);
+}
+
 TEST_F(DiscountTest, SupplierReturnNoteWorksOnItsOwnTables)
 {
     AMT_PICTURE = "0.00";

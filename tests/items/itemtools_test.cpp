@@ -587,6 +587,28 @@ TEST_F(ToolsTest, ReOrderWindowWritesTheGridsLevelsAndChecksItsNumbers)
               (QList<QVariantList>{{"S001", 1.0, 4.0, 1.0, 9.0}}));
 }
 
+// A level is a quantity: below the quantity's smallest unit or with more
+// decimals than the setup keeps it is refused and nothing written.
+TEST_F(ToolsTest, ReOrderLevelsAreQuantitiesAtTheSetupsDecimals)
+{
+    addItem("A1");
+    storeType("T1");
+    store("S001", "T1");
+    TdmStock &m = module();
+    for (const char *typed : {"1e-300", "1.23456", "-5", "99999999999999", "1e300"}) {
+        db::exec(app, "DELETE FROM MAS_STOCK_REORD");
+        TdlgStoreReOrdN dialog(m);
+        ASSERT_EQ(dialog.wwDBGrid1->rowCount(), 1);
+        dialog.wwDBGrid1->item(0, 2)->setText(typed);
+        env.dialogs().clear();
+        dialog.btnUpdateClick();
+        EXPECT_TRUE(env.dialogs().last().startsWith("Invalid Number !")) << typed;
+        EXPECT_EQ(count(app, "SELECT COUNT(*) FROM MAS_STOCK_REORD"), 0)
+            << typed << " stored as "
+            << db::scalar(app, "SELECT MAX(M_ORDQTY) FROM MAS_STOCK_REORD").toString().toStdString();
+    }
+}
+
 // Esc, the close and a second click of Start and every other command fired
 // while the rows are copied are refused: the rows are copied once.
 TEST_F(CopyTest, CopyRefusesEscCloseAndASecondClick)

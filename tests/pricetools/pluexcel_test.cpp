@@ -111,6 +111,25 @@ TEST_F(PluExcelTest, EveryBadNumberOfANumberColumnIsARejectedRow)
     EXPECT_TRUE(namedRow) << r.statementLog.join('\n').left(2000).toStdString();
 }
 
+// DISABLED: the data maintenance import bounds a number column only by its
+// column type (any sign, six decimals, up to 999,999,999,999,999 for a
+// double), not by the figure it holds: a re-order level of -5, 1.23456 or
+// 99999999999999 is stored although the item's re-order window refuses each
+// of them. It needs the figure of each master column (a quantity, a cost, a
+// price) named where the import reads it.
+TEST_F(PluExcelTest, DISABLED_AFigureColumnIsBoundedAsItsWindowBoundsIt)
+{
+    for (const char *typed : {"-5", "1.23456", "99999999999999"}) {
+        db::exec(app, "DELETE FROM MAS_STOCK_REORD");
+        const ImportResult r =
+            import("MAS_STOCK_REORD", {"M_PLULINKID,M_STORE,M_ORDQTY", QString("A1-A1,S001,") + typed});
+        EXPECT_EQ(r.rejects, 1) << typed;
+        EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_STOCK_REORD").toInt(), 0)
+            << typed << " stored as "
+            << db::scalar(app, "SELECT MAX(M_ORDQTY) FROM MAS_STOCK_REORD").toString().toStdString();
+    }
+}
+
 // A date column's text becomes its date before the engine sees it: day
 // first as the files are documented (the engine would read "04/03/2027" as
 // the 3rd of April and refuse "13/03/2027"), a workbook's date cell as it

@@ -218,3 +218,34 @@ TEST_F(PromotionTest, QuantityRowsOneOnQdAnyOnQpNoRightNeeded)
     EXPECT_EQ(qd.further()->recordCount(), 0);
     EXPECT_EQ(db::scalar(app, "SELECT COUNT(*) FROM MAS_PROMOTION_QTY_PRICE").toInt(), 1);
 }
+
+// A quantity row's figures are a quantity and a price as a line's are: a
+// figure beyond them or of more decimals than the setup keeps is never saved.
+TEST_F(PromotionTest, QuantityRowFiguresAreBoundedAsALinesQuantityAndPrice)
+{
+    header("QP", "Q00001", "Value");
+    PromotionPage &qp = page("QP");
+    const struct {
+        const char *field;
+        const char *typed;
+    } cases[] = {{"M_QTY", "99999999999999"}, {"M_QTY", "10000000"}, {"M_QTY", "1e-300"}, {"M_QTY", "1.23456"},
+                 {"M_PRICE", "-5"},           {"M_PRICE", "1.23456"}, {"M_PRICE", "1e-300"},
+                 {"M_PRICE", "1e300"}};
+    for (const auto &c : cases) {
+        qp.ClearQtyRowsClick();
+        qp.AddQtyRowClick();
+        ASSERT_EQ(qp.further()->recordCount(), 1);
+        qp.further()->edit();
+        try {
+            qp.further()->fieldByName(c.field).setText(c.typed);
+            qp.SaveQtyRowClick();
+        } catch (const std::exception &) {
+            // refused as typed
+        }
+        if (qp.further()->inEditMode())
+            qp.further()->cancel();
+        const db::Row r = db::rows(app, "SELECT M_QTY, M_PRICE FROM MAS_PROMOTION_QTY_PRICE").at(0);
+        EXPECT_DOUBLE_EQ(r.at(0).toDouble(), -1) << c.field << " " << c.typed;
+        EXPECT_DOUBLE_EQ(r.at(1).toDouble(), 0) << c.field << " " << c.typed;
+    }
+}

@@ -309,19 +309,19 @@ TEST_F(DeliveryFilesTest, WorkbookRowsBecomeCostedPricedTaxedLinesInOneTransacti
 {
     sales::TdmSalesDocument &dm = module("D");
     const QString id = document(dm);
-    const int added = ImportDeliveryWorkbook(dm, id, {row("1,P1,3,"), row("2,P2,2,7.125"), row("3,NOPE,5,1")});
+    const int added = ImportDeliveryWorkbook(dm, id, {row("1,P1,3,"), row("2,P2,2,7.25"), row("3,NOPE,5,1")});
     ASSERT_EQ(added, 2) << shown();
-    // a blank price is the level price, a given one kept unrounded
+    // a blank price is the level price, a given one kept as given
     EXPECT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 10);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_TOTAL").toDouble(), 30);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_COST").toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_COSTTOTAL").toDouble(), 7.5);
-    EXPECT_DOUBLE_EQ(line(id, 2, "S_PRICE").toDouble(), 7.125);
-    EXPECT_DOUBLE_EQ(line(id, 2, "S_TOTAL").toDouble(), 14.25);
+    EXPECT_DOUBLE_EQ(line(id, 2, "S_PRICE").toDouble(), 7.25);
+    EXPECT_DOUBLE_EQ(line(id, 2, "S_TOTAL").toDouble(), 14.5);
     EXPECT_DOUBLE_EQ(line(id, 2, "S_QTY").toDouble(), 2);
     EXPECT_TRUE(line(id, 3, "S_QTY").isNull()) << "an unknown code adds no line";
     EXPECT_DOUBLE_EQ(header(id, "S_QTY").toDouble(), 5);
-    EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), 44.25);
+    EXPECT_DOUBLE_EQ(header(id, "S_TOTAL").toDouble(), 44.5);
 
     // a text quantity (or price) anywhere: nothing of the run is written
     env.dialogs().clear();
@@ -340,6 +340,20 @@ TEST_F(DeliveryFilesTest, WorkbookRowsBecomeCostedPricedTaxedLinesInOneTransacti
     db::exec(stk(), "UPDATE STK_MLEDGER SET S_SETTLE = 'N', S_STATUS = 'P' WHERE S_ID = ?", {id});
     EXPECT_EQ(ImportDeliveryWorkbook(dm, id, {row("1,P1,1,")}), -1);
     EXPECT_TRUE(line(id, 3, "S_QTY").isNull());
+}
+
+TEST_F(DeliveryFilesTest, WorkbookPriceIsAPriceAtTheSetupsDecimalsOrTheRunWritesNothing)
+{
+    // the setup keeps two decimals of an amount: a given price of more, a
+    // negative one or one beyond every column is no price of a line
+    sales::TdmSalesDocument &dm = module("D");
+    for (const QString &price : QStringList{"7.125", "1.23456", "1e-300", "-5", "1e300", "nan"}) {
+        const QString id = document(dm);
+        env.dialogs().clear();
+        EXPECT_EQ(ImportDeliveryWorkbook(dm, id, {row("1,P1,1,"), row("2,P2,1," + price)}), -1) << price.toStdString();
+        EXPECT_EQ(env.dialogs().texts(), QStringList{BadNumberText("2,P2,1," + price)}) << price.toStdString();
+        EXPECT_TRUE(line(id, 1, "S_QTY").isNull()) << price.toStdString() << ": nothing of the run is written";
+    }
 }
 
 TEST_F(DeliveryFilesTest, WorkbookLinesTakeTheStoresLocalCostAndTheItemsOutputTax)
@@ -381,9 +395,9 @@ TEST_F(DeliveryFilesTest, WorkbooksMadeByLibreOfficeImportAsTheirRowsSay)
     // column A the code, B the quantity, C the price
     EXPECT_EQ(ImportDeliveryWorkbook(dm, id, book("bad", "P1,1,\nP2,lots,\n")), -1);
     EXPECT_TRUE(line(id, 1, "S_QTY").isNull()) << "a text quantity writes nothing";
-    ASSERT_EQ(ImportDeliveryWorkbook(dm, id, book("good", "P1,4,\nZZ,1,1\nP2,1,3.333\n")), 2) << shown();
+    ASSERT_EQ(ImportDeliveryWorkbook(dm, id, book("good", "P1,4,\nZZ,1,1\nP2,1,3.35\n")), 2) << shown();
     EXPECT_DOUBLE_EQ(line(id, 1, "S_PRICE").toDouble(), 10);
     EXPECT_DOUBLE_EQ(line(id, 1, "S_QTY").toDouble(), 4);
-    EXPECT_DOUBLE_EQ(line(id, 2, "S_PRICE").toDouble(), 3.333);
+    EXPECT_DOUBLE_EQ(line(id, 2, "S_PRICE").toDouble(), 3.35);
     EXPECT_TRUE(line(id, 3, "S_QTY").isNull());
 }

@@ -144,6 +144,28 @@ TEST_F(SalesTest, DaysThatAreNoNumberCountAsZeroWithOneWarning)
     EXPECT_DOUBLE_EQ(NumberSetting("TAX_RATE", " 6.5 "), 6.5);
 }
 
+// Days beyond what the setup's box takes would put the validity date where
+// no date box reaches (or past what the engine keeps): such a setting is
+// refused as a word is, and counts as 0.
+TEST_F(SalesTest, DaysBeyondTheSetupsBoxCountAsZero)
+{
+    TdmSalesDocument &m = module("Q");
+    for (const char *days : {"99999999999999", "3000000", "-5", "1.5", "1e300"}) {
+        VALID_DAYS = days;
+        QString id;
+        try {
+            id = m.NewSalesDocument();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << days << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(header(id, "S_VALIDDATE").toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0))) << days;
+        EXPECT_DOUBLE_EQ(NumberSetting("VALID_DAYS", days), 0.0) << days;
+    }
+    EXPECT_DOUBLE_EQ(NumberSetting("VALID_DAYS", "99999"), 99999.0);
+    EXPECT_DOUBLE_EQ(NumberSetting("TAX_RATE", "1e300"), 0.0);
+}
+
 TEST_F(SalesTest, HeaderEditGuards)
 {
     struct Case {

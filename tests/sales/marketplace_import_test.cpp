@@ -258,3 +258,28 @@ TEST_F(MarketplaceImportTest, ABadNumberRollsTheWholeFileBackAndEmptyOrMissingFi
     EXPECT_FALSE(r.found);
     EXPECT_TRUE(r.error.isEmpty());
 }
+
+TEST_F(MarketplaceImportTest, APriceOrAmountBeyondItsBoundsOrTheSetupsDecimalsRollsTheWholeFileBack)
+{
+    // a price is never negative; no amount is below the smallest unit the
+    // setup's decimals keep, nor holds more of them: the delivery made of
+    // the order would take the item price as its line's price
+    const QStringList bad{"-5", "1.23456", "1e-300", "1e300", "99999999999999999999"};
+    for (const QString &v : bad) {
+        db::exec(stk(), "DELETE FROM POS_ONLINESALES");
+        auto r = orders({OrderLine("1001", "N1001", "pending"), OrderLine("1002", "N1002", "pending", {{7, v}})});
+        EXPECT_FALSE(r.error.isEmpty()) << "order S_PRICE " << v.toStdString();
+        EXPECT_EQ(count("POS_ONLINESALES"), 0) << "order S_PRICE " << v.toStdString();
+    }
+    ASSERT_TRUE(orders({OrderLine("1001", "N1001", "pending")}).error.isEmpty());
+    for (int column : {7, 8, 11, 12, 13, 14})
+        for (const QString &v : bad) {
+            if (v == "-5" && column > 8)
+                continue;   // an amount other than a price may be negative
+            db::exec(stk(), "DELETE FROM POS_ONLINESALESDTL");
+            auto r = items({ItemLine("501", "1001", "P1", "Dropshipping", "pending"),
+                            ItemLine("502", "1001", "P1", "Dropshipping", "pending", {{column, v}})});
+            EXPECT_FALSE(r.error.isEmpty()) << "item column " << column << " " << v.toStdString();
+            EXPECT_EQ(count("POS_ONLINESALESDTL"), 0) << "item column " << column << " " << v.toStdString();
+        }
+}
