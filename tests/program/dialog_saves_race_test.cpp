@@ -62,7 +62,15 @@ protected:
         grant({"CHGMAS", "DELMAS"});
         AddItemP1InBothStores(env, 5);
         showMainWindow();
+        // every question of every save agreed to, what was said kept
+        user = std::make_unique<testsupport::AgreeingDialogs>(&env.dialogs());
     }
+    void TearDown() override
+    {
+        user.reset();
+        EveryWindowTest::TearDown();
+    }
+    std::unique_ptr<testsupport::AgreeingDialogs> user;
 
     // The dialog classes of the main window's commands, each once: the
     // modal ones and the setup dialogs the main window keeps single.
@@ -82,7 +90,6 @@ protected:
     // a dialog or could not be made.
     QPointer<QDialog> open(const FeatureCommand &c)
     {
-        answerEvery(ui::Yes);
         QPointer<QWidget> w;
         try {
             w = FindFeature(c.className)();
@@ -201,13 +208,12 @@ protected:
     // to; the messages shown.
     QStringList save(QDialog &d, QWidget *box, QAbstractButton *button, const QString &word, int salt)
     {
-        env.dialogs().clear();
-        answerEvery(ui::Yes);
+        user->shown.clear();
         change(box, word, salt);
         if (button && button->isEnabled())
             button->click();
         settle();
-        return env.dialogs().texts();
+        return user->shown;
     }
 
     static bool refusedInTheProgramsWords(const QStringList &texts)
@@ -261,9 +267,8 @@ protected:
                 continue;
             }
             if (t1->isEmpty()) {
-                env.dialogs().clear();
-                answerEvery(ui::Yes);
-                nav1->BtnClick(TDBNavigator::Insert);
+                user->shown.clear();
+                        nav1->BtnClick(TDBNavigator::Insert);
                 if (t1->inEditMode()) {
                     testsupport::FillEmptyFields(*t1);
                     nav1->BtnClick(TDBNavigator::Post);
@@ -281,13 +286,12 @@ protected:
             }
             const QString mine = fields.first(), theirs = fields.size() > 1 ? fields.at(1) : fields.first();
             const auto saveRecord = [&](TDBNavigator &nav, db::Table &t, const QString &field, const QString &text) {
-                env.dialogs().clear();
-                answerEvery(ui::Yes);
-                nav.BtnClick(TDBNavigator::Edit);
+                user->shown.clear();
+                        nav.BtnClick(TDBNavigator::Edit);
                 ui::RunGuarded([&] { t.fieldByName(field).setText(text.left(t.fieldByName(field).size())); });
                 nav.BtnClick(TDBNavigator::Post);
                 settle();
-                return env.dialogs().texts();
+                return user->shown;
             };
             const StoredRows before = testsupport::ReadStoredRows(env);
             saveRecord(*nav1, *t1, mine, "FIRST SAVE");
@@ -343,8 +347,10 @@ protected:
         const StoredRows before = testsupport::ReadStoredRows(env);
         save(*first, firstBoxes[i], b1, "FIRST" + QString::number(salt), salt);
         const StoredRows afterFirst = testsupport::ReadStoredRows(env);
-        if (afterFirst == before)
-            return end(Race::FirstWroteNothing);   // box i is not what this button writes
+        if (afterFirst == before) {
+            why = "the first user's change of " + label(firstBoxes[i]) + " wrote nothing this time";
+            return end(Race::FirstWroteNothing);
+        }
         const QStringList said = save(*second, secondBoxes[j], b2, "SECOND" + QString::number(salt), salt + 1);
         const StoredRows afterSecond = testsupport::ReadStoredRows(env);
         const QStringList lost = testsupport::UndoneBetween(before, afterFirst, afterSecond);
@@ -391,11 +397,13 @@ protected:
         if (buttons.isEmpty())
             walk.noSave << name;
         for (int k = 0; k < buttons.size(); ++k) {
-            QString why = "no change of its " + QString::number(boxCount) + " boxes made it write";
+            QString why;
             int i = 0;
             Race r = Race::FirstWroteNothing;
             for (; i < boxCount && r == Race::FirstWroteNothing; ++i)
                 r = race(c, k, i, boxCount > 1 ? (i + 1) % boxCount : i, walk, why);
+            if (r == Race::FirstWroteNothing)
+                why = "no change of its " + QString::number(boxCount) + " boxes made it write";
             if (r == Race::Raced) {
                 ++walk.saves;
                 --i;
