@@ -879,6 +879,14 @@ bool TdlgSystemSetup::bbtnApplyClick()
         ui::showError(refused);
         return false;
     }
+    // the chosen store's keys are written by this dialog itself, not by the
+    // key table: refused as the key table refuses when another user chose
+    // another store since this window showed it
+    if (cboDefaultStore->currentText() != m_shownStore &&
+        m_keys->file(SetupFile::Register).readString("STORE", "DEFAULT_STORE", QString()) != m_shownStore) {
+        ui::showError(SetupKeys::changedElsewhereText({"[STORE] DEFAULT_STORE"}));
+        return false;
+    }
     // the attachment folder is kept in the database: written first, on
     // condition it still holds what this window showed, so that its refusal
     // leaves every key unwritten
