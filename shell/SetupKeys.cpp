@@ -250,6 +250,11 @@ QString SetupKeys::changedElsewhere() const
     if (keys.isEmpty())
         return QString();
     keys.removeDuplicates();
+    return changedElsewhereText(keys);
+}
+
+QString SetupKeys::changedElsewhereText(const QStringList &keys)
+{
     return "Record Changed !\r\nAnother user changed " + keys.join(", ") +
            " since this window showed it. Nothing was saved; close the window and open it again "
            "to see the settings as they are now.";

@@ -205,6 +205,9 @@ public:
     void setWriteChangedOnly(bool on) { m_changedOnly = on; }
     // The refusal for keys changed in their file since markShown (empty: none).
     QString changedElsewhere() const;
+    // That refusal's text for the keys named ("[SECTION] KEY"), a setting
+    // kept elsewhere than in a file among them.
+    static QString changedElsewhereText(const QStringList &keys);
     // True when the control no longer stands for the text it showed.
     bool changed(const KeyBinding &binding) const;
     // Writes one key, every key of an Apply step, or one key by name.

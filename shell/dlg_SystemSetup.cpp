@@ -68,12 +68,20 @@ QString TdmSystemSetup::AttachmentFolder(const QString &def) const
     return rows.empty() ? def : rows.front().at(0).toString();
 }
 
-void TdmSystemSetup::SetAttachmentFolder(const QString &folder)
+bool TdmSystemSetup::SetAttachmentFolder(const QString &folder, const QString &shown, const QString &def)
 {
+    db::Transaction tx(m_app);
+    const std::vector<db::Row> rows = db::rows(
+        m_app, QStringLiteral("SELECT M_KEYDESC FROM MAS_SETTINGS WHERE M_SECTION = ? AND M_KEYNAME = ? WITH LOCK"),
+        {QStringLiteral("STORE_DETAIL"), QStringLiteral("AGREEMENT_ATTACH")});
+    if ((rows.empty() ? def : rows.front().at(0).toString()).trimmed() != shown)
+        return false;
     db::exec(m_app,
              QStringLiteral("UPDATE or INSERT INTO MAS_SETTINGS (M_SECTION, M_KEYNAME, M_KEYDESC) values "
                             "('STORE_DETAIL', 'AGREEMENT_ATTACH', ?)"),
              {folder});
+    tx.commit();
+    return true;
 }
 
 // ---- layout helpers ---------------------------------------------------------------------------
@@ -871,6 +879,27 @@ bool TdlgSystemSetup::bbtnApplyClick()
         ui::showError(refused);
         return false;
     }
+    // the chosen store's keys are written by this dialog itself, not by the
+    // key table: refused as the key table refuses when another user chose
+    // another store since this window showed it
+    if (cboDefaultStore->currentText() != m_shownStore &&
+        m_keys->file(SetupFile::Register).readString("STORE", "DEFAULT_STORE", QString()) != m_shownStore) {
+        ui::showError(SetupKeys::changedElsewhereText({"[STORE] DEFAULT_STORE"}));
+        return false;
+    }
+    // the attachment folder is kept in the database: written first, on
+    // condition it still holds what this window showed, so that its refusal
+    // leaves every key unwritten
+    bool kept = true;
+    const QString folder = edtAttachPath->text().trimmed();
+    if (folder != m_shownAttachPath &&
+        !ui::RunGuarded([&] { kept = m_data->SetAttachmentFolder(folder, m_shownAttachPath, AppPath); }))
+        return false;
+    if (!kept) {
+        ui::showError(SetupKeys::changedElsewhereText({"[STORE_DETAIL] AGREEMENT_ATTACH"}));
+        return false;
+    }
+    m_shownAttachPath = folder;   // what is stored now: a second OK does not refuse its own write
     return ui::RunGuarded([this] { apply(); });
 }
 
@@ -949,9 +978,8 @@ void TdlgSystemSetup::apply()
     if (k.changed(*k.find("ATTRIBUTE_SIZE")))
         setup.writeString(GENERAL, "SHOW_ATTR_SIZE", k.isChecked(*k.find("ATTRIBUTE_SIZE")) ? "Y" : "N");
     reloadStockPageSettings();
-    // 15. The store-detail attachment folder.
-    if (edtAttachPath->text().trimmed() != m_shownAttachPath)
-        m_data->SetAttachmentFolder(edtAttachPath->text().trimmed());
+    // 15. The store-detail attachment folder: written before the keys
+    // (bbtnApplyClick).
     // 16. Picture file sizes. 17. Till options.
     k.writeStep(StepFileSizes);
     k.writeStep(StepPOS);

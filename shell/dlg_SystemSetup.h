@@ -37,8 +37,11 @@ public:
     std::vector<Store> Stores() const;
     // M_KEYDESC of the STORE_DETAIL / AGREEMENT_ATTACH row, or def when there is none.
     QString AttachmentFolder(const QString &def) const;
-    // Stores the folder in that row (made when missing).
-    void SetAttachmentFolder(const QString &folder);
+    // Stores the folder in that row (made when missing) when the row still
+    // holds `shown` (def standing for no row), read with a lock and written
+    // in one transaction; false, nothing written, when another user changed
+    // it since the window showed it.
+    bool SetAttachmentFolder(const QString &folder, const QString &shown, const QString &def);
 
 private:
     db::Database m_sys, m_app;

@@ -15,6 +15,7 @@
 #include "shell/frm_FileMain.h"
 #include "tests/support/EveryWindow.h"
 #include "tests/support/FillEmptyFields.h"
+#include "tests/support/StoredRows.h"
 
 #include <QMap>
 #include <QSet>
@@ -126,80 +127,13 @@ protected:
         return key;
     }
 
-    // Every row of every table of the program's databases, by table and key
-    // (the whole row for a table without one).
-    struct Snapshot {
-        QHash<QString, QHash<QString, QVariantList>> tables;
-        QHash<QString, QStringList> columns;
-    };
-    Snapshot snapshot()
-    {
-        Snapshot s;
-        for (const char *alias : {"POSSYS", "POSAPP", "POSSTK", "POSHIS"}) {
-            db::Database db = env.db(alias);
-            for (const db::Row &t : db::rows(db, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS"
-                                                 " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
-                const QString table = t.at(0).toString();
-                const QString name = QString(alias) + "." + table;
-                QList<int> key;
-                const QStringList columns = ColumnsOf(db, table);
-                for (const db::Row &k :
-                     db::rows(db, "SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c JOIN"
-                                  " RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE"
-                                  " c.RDB$RELATION_NAME = ? AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
-                              {table}))
-                    key << int(columns.indexOf(k.at(0).toString()));
-                s.columns.insert(name, columns);
-                auto &rows = s.tables[name];
-                for (const db::Row &r : db::rows(db, "SELECT * FROM " + table)) {
-                    QStringList keyText;
-                    for (int i = 0; i < r.size(); ++i)
-                        if (key.isEmpty() || key.contains(i))
-                            keyText << r.at(i).toString();
-                    rows.insert(keyText.join("|"), r);
-                }
-            }
-        }
-        return s;
-    }
-    // What the first save wrote (before -> first) that the second undid: a
-    // cell put back as it was or written over (a time stamp excepted: each
-    // save stamps its own), a row the first added that is gone, a row the
-    // first removed that is back.
+    // What is stored in the databases and INI files, and what a second save
+    // undid of the first's.
+    using Snapshot = testsupport::StoredRows;
+    Snapshot snapshot() { return testsupport::ReadStoredRows(env); }
     static QStringList undone(const Snapshot &before, const Snapshot &first, const Snapshot &second)
     {
-        QStringList out;
-        for (auto t = first.tables.cbegin(); t != first.tables.cend(); ++t) {
-            const auto &was = before.tables.value(t.key());
-            const auto &now = second.tables.value(t.key());
-            const QStringList &columns = first.columns.value(t.key());
-            for (auto r = t->cbegin(); r != t->cend(); ++r) {
-                if (!was.contains(r.key())) {
-                    if (!now.contains(r.key()))
-                        out << t.key() + " [" + r.key() + "] the first save added is gone";
-                    continue;
-                }
-                const QVariantList &old = was.value(r.key());
-                if (!now.contains(r.key()))
-                    continue;
-                const QVariantList &last = now.value(r.key());
-                for (int c = 0; c < r->size(); ++c) {
-                    if (r->at(c) == old.at(c) || last.at(c) == r->at(c))
-                        continue;
-                    // a stamp of the time is each save's own
-                    const bool stamp = r->at(c).typeId() == QMetaType::QDateTime ||
-                                       r->at(c).typeId() == QMetaType::QDate || r->at(c).typeId() == QMetaType::QTime;
-                    if (last.at(c) == old.at(c) || !stamp)
-                        out << t.key() + "." + columns.value(c) + " [" + r.key() + "] holds '" +
-                                   last.at(c).toString() + "', the first save's '" + r->at(c).toString() +
-                                   "' is lost (it was '" + old.at(c).toString() + "')";
-                }
-            }
-            for (auto r = was.cbegin(); r != was.cend(); ++r)
-                if (!t->contains(r.key()) && now.contains(r.key()))
-                    out << t.key() + " [" + r.key() + "] the first save removed is back";
-        }
-        return out;
+        return testsupport::UndoneBetween(before, first, second);
     }
 
     // What a walk could not race, each named with where it is raced instead

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -419,6 +420,49 @@ TEST_F(SystemSetupTest, PrinterAndStoreChoicesFillTheirFields)
                   .toString(),
               "/srv/agreements");
     TdlgSystemSetup::PrinterChooser = nullptr;
+}
+
+// Two dialogs open on one program folder: the second's choice of the store,
+// or of the attachment folder (kept in the database, not in a file), made on
+// what it showed before the first's OK, is refused naming the setting, and
+// the first's choices stay.
+TEST_F(SystemSetupTest, ASecondDialogsChoiceOfWhatTheFirstChangedIsRefused)
+{
+    const auto attached = [&] {
+        return db::scalar(env.db("POSAPP"), "SELECT M_KEYDESC FROM MAS_SETTINGS WHERE M_SECTION = 'STORE_DETAIL' AND"
+                                            " M_KEYNAME = 'AGREEMENT_ATTACH'")
+            .toString();
+    };
+    struct Case {
+        const char *what;
+        std::function<void(TdlgSystemSetup &)> change;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"store", [](TdlgSystemSetup &d) { d.cboDefaultStore->setCurrentIndex(d.cboDefaultStore->findText("S002")); },
+         "[STORE] DEFAULT_STORE"},
+        {"folder", [](TdlgSystemSetup &d) { d.edtAttachPath->setText("/srv/second"); },
+         "[STORE_DETAIL] AGREEMENT_ATTACH"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        env.writeFile("Register.ini", "");
+        db::exec(env.db("POSAPP"), "DELETE FROM MAS_SETTINGS WHERE M_SECTION = 'STORE_DETAIL'");
+        auto first = open();
+        auto second = open();
+        first->cboDefaultStore->setCurrentIndex(first->cboDefaultStore->findText("S001"));
+        first->edtAttachPath->setText("/srv/first");
+        first->bbtnOKClick();
+        ASSERT_TRUE(env.dialogs().texts().isEmpty()) << env.dialogs().last().toStdString();
+        c.change(*second);
+        second->bbtnOKClick();
+        ASSERT_EQ(env.dialogs().texts().size(), 1);
+        EXPECT_TRUE(env.dialogs().last().startsWith("Record Changed !")) << env.dialogs().last().toStdString();
+        EXPECT_TRUE(env.dialogs().last().contains(c.named)) << env.dialogs().last().toStdString();
+        EXPECT_EQ(reg("STORE", "DEFAULT_STORE"), "S001");
+        EXPECT_EQ(attached(), "/srv/first");
+        env.dialogs().clear();
+    }
 }
 
 // A default store that is no longer in the store list is kept, not erased.
