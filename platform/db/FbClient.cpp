@@ -601,11 +601,101 @@ struct CallTarget {
     qint64 serverId = 0;
 };
 
+// Every attachment this program holds on a server, as the watch needs it to
+// have the server end them (see endProgramsAttachments); its own mutex,
+// never held across a call to the server.
+struct ServerAttachments {
+    std::mutex mutex;
+    std::map<const void *, CallTarget> open;
+};
+ServerAttachments &serverAttachments()
+{
+    static ServerAttachments *const all = new ServerAttachments;   // outlives main with the watch's thread
+    return *all;
+}
+
+// Has the server end every attachment of this program on `target`'s server
+// (other than those made after this look), on each database it holds there:
+// once one of its connections is given up as silent every socket of this
+// program to that server is shut (see SilenceWatch), but on the server the
+// attachments behind them live on (a router that lost the connections tells
+// the server nothing) and hold their transactions' rows, a store's mark,
+// say, until the server's keepalive notices. The program's next statement
+// on such a row, on a connection that passes, would wait the lock timeout
+// on its own lost attachment. `own` is the look's connection to `target`'s
+// database; the others are reached on connections made here.
+void endProgramsAttachments(const CallTarget &target, IAttachment *own)
+{
+    // the ids to end, by database (and the credentials to reach it)
+    std::map<QString, std::pair<CallTarget, std::set<qint64>>> byDatabase;
+    {
+        ServerAttachments &all = serverAttachments();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        for (const auto &[attachment, t] : all.open) {
+            if (t.host != target.host || t.port != target.port || t.serverId <= 0)
+                continue;
+            auto &entry = byDatabase[t.connectText];
+            entry.first = t;
+            entry.second.insert(t.serverId);
+        }
+    }
+    if (target.serverId > 0) {
+        auto &entry = byDatabase[target.connectText];
+        entry.first = target;
+        entry.second.insert(target.serverId);
+    }
+    static const unsigned char write[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                          isc_tpb_rec_version, isc_tpb_nowait};
+    for (const auto &[connectText, entry] : byDatabase) {
+        const auto &[reach, ids] = entry;
+        IAttachment *a = connectText == target.connectText ? own : nullptr;
+        ITransaction *t = nullptr;
+        try {
+            ThrowStatusWrapper *st = status();
+            if (!a) {
+                IXpbBuilder *dpb = connectParams(reach.connectText, reach.user, reach.password);
+                const QByteArray params(reinterpret_cast<const char *>(dpb->getBuffer(st)),
+                                        int(dpb->getBufferLength(st)));
+                dpb->dispose();
+                IProvider *provider = master()->getDispatcher();
+                try {
+                    a = provider->attachDatabase(st, reach.connectText.toUtf8().constData(), unsigned(params.size()),
+                                                 reinterpret_cast<const unsigned char *>(params.constData()));
+                } catch (...) {
+                    provider->release();
+                    throw;
+                }
+                provider->release();
+            }
+            QStringList list;
+            for (qint64 id : ids)
+                list << QString::number(id);
+            t = a->startTransaction(st, sizeof write, write);
+            const QByteArray end = QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID IN (%1) "
+                                                  "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+                                       .arg(list.join(','))
+                                       .toUtf8();
+            a->execute(st, t, 0, end.constData(), Dialect, nullptr, nullptr, nullptr, nullptr);
+            t->commit(st);
+            t = nullptr;
+            if (a != own)
+                a->detach(st);
+        } catch (...) {
+            // not reached: the server's keepalive ends them in the end
+            if (t)
+                t->release();
+            if (a && a != own)
+                a->release();
+        }
+    }
+}
+
 // Whether the server runs a statement for the attachment it numbers
 // `target.serverId`, asked on a connection of the watch's own within
 // `ms`: false when that connection cannot be made or asked in time
 // either, or the server does not know the attachment any more. When it
-// runs none, the server is told to end that attachment (see below). The
+// runs none, the server is told to end every attachment of this program
+// there (endProgramsAttachments) before the verdict is given. The
 // connection is the client library's plainly, outside this layer's
 // bookkeeping; one that hangs is shut with the rest when the call is.
 bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
@@ -671,23 +761,15 @@ bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
             meta = nullptr;
             t->commit(st);
             t = nullptr;
-            tell(busy);
-            // The silent connection is given up here; on the server its
+            // The silent connection is given up; on the server its
             // attachment would live on (a router that lost the connection
-            // sends the server nothing), holding its transaction's rows
-            // until the server's keepalive notices: the program's next
-            // statement on those rows would wait the lock timeout on its
-            // own lost attachment. The server is told to end it.
-            if (!busy && target.serverId > 0) {
-                static const unsigned char write[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                                      isc_tpb_rec_version, isc_tpb_nowait};
-                t = a->startTransaction(st, sizeof write, write);
-                const QByteArray end =
-                    QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(target.serverId).toUtf8();
-                a->execute(st, t, 0, end.constData(), Dialect, nullptr, nullptr, nullptr, nullptr);
-                t->commit(st);
-                t = nullptr;
-            }
+            // sends the server nothing), and so would the program's other
+            // attachments there, whose sockets are shut with it. The server
+            // is told to end them before the verdict: the watch shuts every
+            // socket to the server on it, this look's own too.
+            if (!busy)
+                endProgramsAttachments(target, a);
+            tell(busy);
             a->detach(st);
             a = nullptr;
         } catch (...) {
@@ -1306,6 +1388,12 @@ Attachment::Attachment(const QString &connectText, const QString &user, const QS
             }
             if (buffer[0] == isc_info_attachment_id)
                 m_serverId = isc_portable_integer(buffer + 3, short(buffer[1] | (buffer[2] << 8)));
+            if (m_serverId > 0) {
+                const ConnectText c = parseConnectText(m_connectText);
+                ServerAttachments &all = serverAttachments();
+                std::lock_guard<std::mutex> lock(all.mutex);
+                all.open[this] = {c.host, c.port > 0 ? c.port : 3050, m_connectText, m_user, m_password, m_serverId};
+            }
         }
     } catch (const FbException &e) {
         if (dpb)
@@ -1395,6 +1483,12 @@ void Attachment::detach() noexcept
 {
     if (!m_handle)
         return;
+    if (m_remote) {
+        // a detach the network stalls is the watch's call like any other
+        ServerAttachments &all = serverAttachments();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.open.erase(this);
+    }
     {
         Live &l = live();
         std::lock_guard<std::recursive_mutex> lock(l.mutex);

@@ -1412,6 +1412,7 @@ struct Round {
     Told told;
     bool held = false;
     bool threw = false;        // the run let an error out instead of its outcome
+    QString thrown;            // what it let out
     bool cut = false;          // the server died, or the network stalled, before the run ended
     long requests = 0;         // the run's messages to the server (a stall round)
     qint64 stallToEndMs = -1;  // from the stall to the run's end
@@ -1442,6 +1443,7 @@ Round round(const RunCase &c, KeptServer &server, const std::function<void(tests
         // a run returns its outcome on every way out
         ADD_FAILURE() << c.name << " threw instead of telling its outcome: " << db::errorText(e).toStdString();
         r.threw = true;
+        r.thrown = db::errorText(e);
     }
     EXPECT_FALSE(g_armRealCut) << c.name << " armed no cut (its run calls no armCut)";
     g_armRealCut = {};
@@ -1607,6 +1609,8 @@ TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
                 killCut.insert(c.name);
                 if (k.threw) {
                     ++kills.threw;
+                    std::printf("round %d, %s, kill at %ld/%ld: threw %s\n", r, c.name, at, requests,
+                                qPrintable(k.thrown.simplified()));
                     continue;
                 }
                 const Truth t = judge(c, k.told, k.held);
@@ -1630,6 +1634,8 @@ TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
                 stallCut.insert(c.name);
                 if (s.threw) {
                     ++stalls.threw;
+                    std::printf("round %d, %s, stall at %ld/%ld (%s): threw %s, end after %lld ms\n", r, c.name, at,
+                                requests, faultName(fault), qPrintable(s.thrown.simplified()), s.stallToEndMs);
                     continue;
                 }
                 const Truth t = judge(c, s.told, s.held);

@@ -524,8 +524,12 @@ TEST(LostCommit, ACallOnASilentNetworkEndsAfterTheBoundInTheProgramsWords)
 
 // A connection given up as silent while its server still answers (a router
 // that lost it: the server hears nothing of the loss) lets go of what it
-// held there: the row its transaction wrote is free for the next writer at
-// once, not after the lock timeout (nor after the server's keepalive).
+// held there, and so does every other connection of the program to that
+// server (their sockets are shut with it): a row written by the stalled
+// call's connection, by another connection of the run waiting idle on the
+// same database (a store's mark, say), or by one on another database of
+// that server, is free for the next writer at once, not after the lock
+// timeout (nor after the server's keepalive).
 TEST(LostCommit, AConnectionGivenUpAsSilentLetsGoOfItsRows)
 {
     testsupport::TestEnv::prepareEngine();
@@ -535,9 +539,9 @@ TEST(LostCommit, AConnectionGivenUpAsSilentLetsGoOfItsRows)
     QDir().mkpath(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp");
     QTemporaryDir dir(QString(DRAVLIN_TEST_WORK_DIR) + "/tmp/silentrows-XXXXXX");
     ASSERT_TRUE(dir.isValid());
-    const QString path = makeTables(dir.path(), 1, server.prefix(), server.password()).front();
+    const QStringList paths = makeTables(dir.path(), 2, server.prefix(), server.password());
     const int serverPort = server.prefix().section('/', 1).section(':', 0, 0).toInt();
-    {
+    for (const QString &path : paths) {
         db::fb::Attachment a(path, "SYSDBA", server.password());
         db::fb::Transaction t({&a});
         db::fb::Statement(a, t.handle(), "INSERT INTO T (ID, V) VALUES (1, 'kept')").execute(t.handle(), {});
@@ -546,23 +550,40 @@ TEST(LostCommit, AConnectionGivenUpAsSilentLetsGoOfItsRows)
     constexpr int Bound = 2;
     db::fb::setNetworkWait(Bound);
     db::fb::setLockTimeout(10);
-    testsupport::StallingRelay relay(serverPort);
-    const QString relayed = QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(path).path);
-    {
-        db::fb::Attachment lost(relayed, "SYSDBA", server.password());
+    enum class Holder { StalledConnection, OtherConnectionSameDatabase, ConnectionOnOtherDatabase };
+    struct Case {
+        const char *name;
+        Holder holder;
+    };
+    for (const Case &c : {Case{"the stalled connection", Holder::StalledConnection},
+                          Case{"another connection on the same database", Holder::OtherConnectionSameDatabase},
+                          Case{"a connection on another database", Holder::ConnectionOnOtherDatabase}}) {
+        SCOPED_TRACE(std::string("the row held by ") + c.name);
+        testsupport::StallingRelay relay(serverPort);
+        const auto relayed = [&](int i) {
+            return QString("127.0.0.1/%1:%2").arg(relay.port()).arg(db::parseConnectText(paths[i]).path);
+        };
+        const int heldIn = c.holder == Holder::ConnectionOnOtherDatabase ? 1 : 0;
+        db::fb::Attachment lost(relayed(0), "SYSDBA", server.password());
+        std::optional<db::fb::Attachment> other;
+        if (c.holder != Holder::StalledConnection)
+            other.emplace(relayed(heldIn), "SYSDBA", server.password());
+        db::fb::Attachment &holding = other ? *other : lost;
+        db::fb::Transaction hold({&holding});
+        db::fb::Statement(holding, hold.handle(), "UPDATE T SET V = 'lost' WHERE ID = 1").execute(hold.handle(), {});
         db::fb::Transaction t({&lost});
-        db::fb::Statement update(lost, t.handle(), "UPDATE T SET V = 'lost' WHERE ID = 1");
+        db::fb::Statement update(lost, t.handle(), "UPDATE T SET V = 'stalled' WHERE ID = 2");
         update.execute(t.handle(), {});
         relay.fail(testsupport::StallingRelay::Fault::OldConnectionsStall);
         EXPECT_THROW(update.execute(t.handle(), {}), db::ServerConnectionError);
         // the next writer of the row, on a connection of its own
-        db::fb::Attachment next(path, "SYSDBA", server.password());
+        db::fb::Attachment next(paths[heldIn], "SYSDBA", server.password());
         db::fb::Transaction n({&next});
         QElapsedTimer waited;
         waited.start();
         EXPECT_NO_THROW(db::fb::Statement(next, n.handle(), "UPDATE T SET V = 'next' WHERE ID = 1")
                             .execute(n.handle(), {}));
-        EXPECT_LT(waited.elapsed(), 3000) << "the next writer waited on the lost connection's row";
+        EXPECT_LT(waited.elapsed(), 3000) << "the next writer waited on a lost connection's row";
         n.commit();
     }
     db::fb::setNetworkWait(60);
