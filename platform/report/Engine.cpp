@@ -122,6 +122,9 @@ void Engine::invalidate()
     // a band handler's change during a layout belongs to that layout
     if (m_layingOut)
         return;
+    // what the caller changed now is what the next output shows, not what
+    // an earlier layout showed
+    shownInLayout.clear();
     m_kept.reset();
     m_counted = -1;
     m_readIndex = -1;

@@ -20,6 +20,8 @@ const QStringList Unwatched = {
     "attachBounded",            // the embedded engine only: no network, bounded by the engine wait
     "Attachment::create",       // making a database (set-up), never during a user's work
     "serverRunsStatementOf",    // the watch's own look, bounded by its wait and shut with the call
+    "endProgramsAttachments",   // the watch's own ending of this program's connections, made only on a
+                                // server that has just answered its look
     "Transaction::cutCommit",   // a test's cut of a commit
 };
 
