@@ -112,15 +112,17 @@ void LineKeyHold::deliver(const Key &key)
     if (!target)
         target = m_form;
     m_delivering = true;
+    // (watched from before the first event: a key may close the cell
+    // editor it goes to, and a dialog's loop delete it at once)
+    const QPointer<QWidget> still(target);
     QKeyEvent override(QEvent::ShortcutOverride, key.key, key.modifiers, key.scanCode, key.virtualKey,
                        key.nativeModifiers, key.text, key.autoRepeat);
     override.ignore();
     QApplication::sendEvent(target, &override);
-    if (override.isAccepted() || !triggerShortcut(key)) {
+    if ((override.isAccepted() || !triggerShortcut(key)) && still) {
         QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.scanCode, key.virtualKey, key.nativeModifiers,
                         key.text, key.autoRepeat);
-        QApplication::sendEvent(target, &press);
-        QPointer<QWidget> still(target);
+        QApplication::sendEvent(still, &press);
         if (still) {
             QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.scanCode, key.virtualKey,
                               key.nativeModifiers, key.text, key.autoRepeat);

@@ -112,6 +112,33 @@ QWidget *CellEditorOf(QTableView *grid, QObject *object)
         w = w->parentWidget();
     return w;
 }
+// Puts the window's own key handling of the line editors in front of the
+// delegate's. The view puts its delegate's filter first again each time it
+// takes an editor's value; a Return the delegate saw first would be handed
+// over a second time later, by a call that keeps only the editor's address
+// (the editor is gone by then, or another one lives at its address).
+class LineEditorKeysFirst : public QObject {
+public:
+    LineEditorKeysFirst(QObject *form, std::function<bool(QObject *)> lineEditor)
+        : QObject(form), m_form(form), m_lineEditor(std::move(lineEditor))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~LineEditorKeysFirst() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+            watched->property("lineKeysFirst").value<QObject *>() == m_form && m_lineEditor(watched))
+            watched->installEventFilter(m_form);
+        return false;
+    }
+
+private:
+    QObject *m_form;
+    std::function<bool(QObject *)> m_lineEditor;
+};
 // The grid's cell editor open with the widget; null when none (an editor
 // the grid has let go is hidden until it is deleted).
 QWidget *OpenCellEditor(QTableView *grid, QObject *object)
@@ -483,6 +510,7 @@ TfrmStkMain::TfrmStkMain(TdmStkMain &dm, QWidget *parent) : ui::MdiChildForm(par
             EditLineCode(true);
     };
     wwDBGrid2->installEventFilter(this);
+    new LineEditorKeysFirst(this, [this](QObject *o) { return o != wwDBGrid2 && isLineWidget(o); });
     m_keyHold = new documents::LineKeyHold(this);
     // A line deleted, or a new one dropped (Esc, a code refused): the next
     // code typed starts a new line after the last one; it never writes over
@@ -998,6 +1026,7 @@ void TfrmStkMain::lineEditorFocused(QWidget *focused)
     clearNextLine();
     // the Return typed in it is seen before the delegate acts on it
     focused->installEventFilter(this);
+    focused->setProperty("lineKeysFirst", QVariant::fromValue<QObject *>(this));
     // a line's description is typed over only where its item allows it
     const QModelIndex cell = wwDBGrid2->currentIndex();
     if (FieldOfCell(cell) != "S_DESC")
@@ -1155,8 +1184,9 @@ bool TfrmStkMain::commitCell(QWidget *editor)
     if (!delegate || !model)
         return true;
     model->setProperty("editRefused", false);
+    const QPointer<QWidget> open(editor);
     emit delegate->commitData(editor);
-    if (!model->property("editRefused").toBool())
+    if (!model->property("editRefused").toBool() || !open)
         return true;
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         edit->selectAll();
@@ -1490,18 +1520,23 @@ bool TfrmStkMain::eventFilter(QObject *watched, QEvent *event)
                 // that nothing hands it over again when the matrix takes the
                 // focus (a second matrix, a line written empty).
                 m_returnEditor = nullptr;
+                const QPointer<QWidget> open(editor);
                 emit delegate->commitData(editor);
-                emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                if (open)
+                    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
                 return true;
             }
             if (editor && delegate && !qobject_cast<TLookupComboDg *>(editor)) {
+                const QPointer<QWidget> open(editor);
                 if (!commitCell(editor)) {
                     // the keys typed after the refused value are its correction
                     m_returnEditor = nullptr;
                     releaseKeysWhenSettled();
                     return true;
                 }
-                emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                // (a value taken may have closed the editor already)
+                if (open)
+                    emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
                 return true;
             }
             return false;
