@@ -164,8 +164,17 @@ void TdlgOpenBalance::btnOKClick()
             return;
         }
     }
-    if (m_dm.tblMovement && m_dm.tblMovement->active())
-        m_dm.tblMovement->refresh();
+    // The outcome is told: a balance list the lost server cannot show again
+    // is no failure of the opening balance (its words would say "nothing was
+    // changed" after a kept commit), so it stays as it was until the next
+    // refresh.
+    if (m_dm.tblMovement && m_dm.tblMovement->active()) {
+        try {
+            m_dm.tblMovement->refresh();
+        } catch (const std::exception &e) {
+            qWarning("Opening balance: the balances could not be read again: %s", e.what());
+        }
+    }
 }
 
 void TdlgOpenBalance::FormClose(bool &)

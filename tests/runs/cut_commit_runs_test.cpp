@@ -1601,7 +1601,12 @@ TEST(CutCommitRuns, EveryRunTellsTheTruthWhenItsServerDiesOrItsNetworkStalls)
                 const long at = std::max(1L, requests * p / killPoints);
                 SCOPED_TRACE(std::string(c.name) + ", server killed after message " + std::to_string(at) + " of " +
                              std::to_string(requests));
-                const Round k = killRound(c, server, at);
+                Round k = killRound(c, server, at);
+                // a run may send a message or two fewer than when it was
+                // counted (a store found free needs no look first): the
+                // kill moves back to fall inside it
+                for (long back = 1; !k.cut && back <= 3 && at - back >= 1; ++back)
+                    k = killRound(c, server, at - back);
                 ++kills.rounds;
                 if (!k.cut)
                     continue;   // the run sent fewer messages this time
