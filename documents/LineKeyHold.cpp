@@ -1,4 +1,5 @@
 #include "LineKeyHold.h"
+#include <utility>
 
 #include "platform/ui/MdiChildForm.h"
 
@@ -40,6 +41,7 @@ void LineKeyHold::listen(bool on)
     if (on == m_listening)
         return;
     m_listening = on;
+    m_overrideHeld = false;
     if (on)
         qApp->installEventFilter(this);
     else
@@ -76,8 +78,11 @@ bool LineKeyHold::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::ShortcutOverride) {
         // no command runs ahead of the keys typed before it
         key->accept();
+        m_overrideHeld = true;
         return true;
     }
+    if (type == QEvent::KeyPress && !std::exchange(m_overrideHeld, false))
+        return false;
     if (type == QEvent::KeyPress)
         m_keys.push_back({key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->nativeScanCode(),
                           key->nativeVirtualKey(), key->nativeModifiers()});

@@ -56,6 +56,11 @@ private:
     bool m_listening = false;
     bool m_delivering = false;
     bool m_replaying = false;
+    // A key's override was held: its press, which follows, is held too. A
+    // press with no override held is the rest of a key whose command ran
+    // before the hold began (the command began the step): it is not held,
+    // or its command would run again when the keys are handed on.
+    bool m_overrideHeld = false;
     QTimer m_safety;   // a step that never ends does not keep the keys
 };
 

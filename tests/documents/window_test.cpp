@@ -17,6 +17,7 @@
 #include "shell/LookDlg.h"
 #include "shell/Settings.h"
 #include "shell/dlg_SmallWindows.h"
+#include "tests/support/LineStep.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QComboBox>
@@ -547,6 +548,9 @@ TEST_F(StkMainWindowTest, LinesAreTypedAfterTheHeaderAndANewLineGoesLast)
     };
     EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == f.wwDBGrid2; }));
     EXPECT_TRUE(f.bbtnPost1->isEnabled());
+    // (the keys typed before the return to the lines ends wait for it; these
+    // are typed after)
+    ASSERT_TRUE(testsupport::LineStepEnded(f));
 
     // the first key starts a line and is typed into its code cell; an item
     // code alone is refused here, and the refused line goes away

@@ -26,6 +26,7 @@
 #include "shell/Settings.h"
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
+#include "tests/support/LineStep.h"
 #include "tests/movements/OnHandSwitches.h"
 #include "tests/support/GridTyping.h"
 #include "tests/support/ProgramFixture.h"
@@ -651,6 +652,9 @@ TEST_F(MovementWindowTest, AShortReferenceNumberIsPaddedAsItsBoxIsLeft)
         const char *typed, *kept;
     } cases[] = {{"123", "0000000123"}, {" 77 ", "0000000077"}, {"12345678901", "12345678901"}};
     for (const auto &c : cases) {
+        // (the header cancelled before returns to the lines: the box is
+        // clicked once they are open)
+        ASSERT_TRUE(testsupport::LineStepEnded(f));
         header.edit();
         header["S_REFNO"].setValue(QString(c.typed));
         f.DBEdit2->setFocus();

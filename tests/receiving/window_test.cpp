@@ -3,6 +3,7 @@
 // the grid size, the purchase-order pick, the PDF folder, the print and
 // approval refusals and the commands of later parts.
 #include "receiving/frm_Receiving.h"
+#include "tests/support/LineStep.h"
 #include "shell/LookCboDlg2.h"
 
 #include "documents/DocumentPosting.h"
@@ -196,6 +197,9 @@ TEST_F(ReceivingWindowTest, SupplierChoiceStoreNameAndTheUsersOwnNotes)
     ASSERT_NE(supplierBefore, "SUP2");
     for (const bool save : {false, true}) {
         SCOPED_TRACE(save ? "saved" : "cancelled");
+        // (the header left before returns to the lines: the user types
+        // into its box once they are open)
+        ASSERT_TRUE(testsupport::LineStepEnded(*form));
         h.edit();
         QLineEdit *box = form->wwDBLookupCombo8->edit();
         box->selectAll();

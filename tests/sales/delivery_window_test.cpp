@@ -3,6 +3,7 @@
 // each folder, the print right, the printed line values, the line colours,
 // the header's customer and sales-order rules, and both ways of clearing the
 // lines (their serials and reservations with them).
+#include "tests/support/LineStep.h"
 #include "tests/support/HeldWrites.h"
 #include "sales/SalesKinds.h"
 #include "sales/frm_Delivery.h"
@@ -1257,16 +1258,21 @@ TEST_F(DeliveryWindowTest, TaxToolsByKeysAndMenus)
     QTest::keyClick(form->cxButton4, Qt::Key_Space);
     EXPECT_EQ(texts(), QStringList{"Net Balance Amount Below Zero !\n\r\n\rAre You Sure Want To Continue ?"});
     EXPECT_DOUBLE_EQ(lineValue("S_GST_TAX_O").toDouble(), 7);
+    // (the header's save returns to the lines: the user presses again once
+    // they are open)
+    ASSERT_TRUE(testsupport::LineStepEnded(*form));
     env.dialogs().clear();
     env.dialogs().answer(ui::Ok);
     form->wwDBNavigator1->button(TDBNavigator::Edit)->click();
     form->cxButton4->setFocus();
     QTest::keyClick(form->cxButton4, Qt::Key_Space);
+    ASSERT_FALSE(texts().isEmpty());
     EXPECT_EQ(texts().last(), "VAT/GST Re-Calculate [DONE].");
     EXPECT_NEAR(lineValue("S_GST_TAX_O").toDouble(), 5.66, 0.005);   // 100 - 100 / 1.06, inclusive now
     EXPECT_DOUBLE_EQ(lineValue("S_GST_PRICE").toDouble(), 100);
 
     // letters typed into the tax code boxes choose nothing
+    ASSERT_TRUE(testsupport::LineStepEnded(*form));
     for (QComboBox *box : {form->findChild<QComboBox *>("wwDBLookupComboTaxO"), form->wwDBLookupComboTaxI}) {
         ASSERT_NE(box, nullptr);
         box->setFocus();
@@ -1446,6 +1452,8 @@ TEST_F(DeliveryWindowTest, ADeliveryIsTakenFromASalesOrderByItsKeysAndReleasesTh
     form->wwDBNavigator1->BtnClick(TDBNavigator::Insert);
     QApplication::processEvents();
     ASSERT_TRUE(h.inEditMode()) << shown();
+    // (the clerk clicks into the box once the window has opened the lines)
+    ASSERT_TRUE(testsupport::LineStepEnded(*form));
     auto *scroll = qobject_cast<QScrollArea *>(form->subWindow()->widget());
     ASSERT_NE(scroll, nullptr);
     // maximised, the box shows without scrolling
@@ -1480,7 +1488,7 @@ TEST_F(DeliveryWindowTest, ADeliveryIsTakenFromASalesOrderByItsKeysAndReleasesTh
     const auto lines = db::rows(stk(), "SELECT S_PLUCODE, S_QTY, S_SEQNO_CALL FROM STK_SLEDGER WHERE S_ID = ?"
                                        " ORDER BY S_SEQNO",
                                 {id});
-    ASSERT_EQ(lines.size(), 2u) << shown();
+    ASSERT_EQ(lines.size(), 2u) << shown() << met.join(", ").toStdString();
     EXPECT_EQ(lines[0].at(0).toString().trimmed(), "P1");
     EXPECT_DOUBLE_EQ(lines[0].at(1).toDouble(), 4);
     EXPECT_EQ(lines[0].at(2).toInt(), 1);

@@ -23,6 +23,7 @@
 #include "shell/UserLinkFilter.h"
 #include "shell/uni_Common.h"
 #include "tests/documents/DocumentWindowFixture.h"
+#include "tests/support/LineStep.h"
 #include "tests/support/Races.h"
 #include "tests/support/StockLogLines.h"
 
@@ -218,6 +219,8 @@ TEST_F(SalesWindowTest, ReferenceNumberIsZeroFilledWhenLeft)
         QTest::mouseClick(insert, Qt::LeftButton);
         ASSERT_TRUE(h.inEditMode()) << env.dialogs().texts().join(" | ").toStdString();
         ASSERT_FALSE(form->DBEdit2->isReadOnly());
+        // the new header's number is typed once the window has opened its lines
+        ASSERT_TRUE(testsupport::LineStepEnded(*form));
         form->DBEdit2->setFocus();
         form->DBEdit2->selectAll();
         QTest::keyClicks(form->DBEdit2, c.typed);
@@ -754,10 +757,13 @@ void typeIntoHeader(TfrmSalesDocument &form, const QString &box, const QString &
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
 }
+// The save starts the return to the lines; a user's next click into the
+// header comes once the lines are open.
 void leaveHeader(TfrmSalesDocument &form)
 {
     form.wwDBGrid2->setFocus();
     QApplication::processEvents();
+    ASSERT_TRUE(testsupport::LineStepEnded(form));
 }
 } // namespace
 
@@ -970,6 +976,7 @@ TEST_F(SalesWindowTest, ANewHeadersNumberIsTypedOnlyWhereTheSetupAllowsIt)
             ASSERT_NE(edit, nullptr) << box;
             EXPECT_TRUE(edit->isReadOnly()) << box;
         }
+        ASSERT_TRUE(testsupport::LineStepEnded(*form));
         form->DBEdit2->setFocus();
         form->DBEdit2->selectAll();
         QTest::keyClicks(form->DBEdit2, typed ? "77" : "99");
