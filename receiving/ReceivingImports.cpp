@@ -342,7 +342,30 @@ std::unordered_map<QString, double> pricesOf(db::Database app, const QString &le
 
 } // namespace
 
+namespace {
+ImportOutcome importLines(TdmReceiving &dm, const QString &id, ImportMember member,
+                          const std::vector<documents::ImportRow> &rows, const std::function<void(int)> &progress);
+} // namespace
+
+// The import's reads (items, prices, the note's taxes) come before anything
+// is written, and the write tells its own outcome: a database failure that
+// reaches here (a server lost before the write began) changed nothing, and
+// is told so as the import's outcome instead of escaping the run.
 ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember member,
+                          const std::vector<documents::ImportRow> &rows, const std::function<void(int)> &progress)
+{
+    try {
+        return importLines(dm, id, member, rows, progress);
+    } catch (const db::DbError &e) {
+        ui::showError(ImportStoppedText(QStringLiteral("the note's items"), e.text()));
+        ImportOutcome stopped;
+        stopped.result = ImportOutcome::Stopped;
+        return stopped;
+    }
+}
+
+namespace {
+ImportOutcome importLines(TdmReceiving &dm, const QString &id, ImportMember member,
                           const std::vector<documents::ImportRow> &rows, const std::function<void(int)> &progress)
 {
     const ImportMemberDef &m = MemberOf(member);
@@ -476,6 +499,7 @@ ImportOutcome ImportLines(TdmReceiving &dm, const QString &id, ImportMember memb
     outcome.lines = int(lines.size());
     return outcome;
 }
+} // namespace
 
 ImportOutcome ImportDetailsFile(TdmReceiving &dm, const QString &id, const QString &path,
                                 const std::function<void(int)> &progress)
