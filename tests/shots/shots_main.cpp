@@ -175,6 +175,10 @@ public:
         for (const FeatureCommand &c : FeatureCommands())
             if (c.code && *c.code && !codes.contains(c.code) && QString(c.code) != "SDESIG")
                 codes << c.code;
+        // and the right that hides each command's item, which opening it asks
+        for (const HiddenItem &h : HiddenItems())
+            if (!codes.contains(h.code) && QString(h.code) != "SDESIG")
+                codes << h.code;
         for (const QString &code : codes)
             db::exec(env.db("POSSYS"), "INSERT INTO MAS_USERGROUPACCESS (M_CODE, M_ACCESS) VALUES (?, ?)",
                      {main->UserGroup, code});
