@@ -601,6 +601,25 @@ struct CallTarget {
     qint64 serverId = 0;
 };
 
+// A connection of the watch's own to the database a call waits on (its look
+// at the server, its ending of this program's connections there).
+IAttachment *attachForTheWatch(ThrowStatusWrapper *st, const CallTarget &target)
+{
+    IXpbBuilder *dpb = connectParams(target.connectText, target.user, target.password);
+    const QByteArray params(reinterpret_cast<const char *>(dpb->getBuffer(st)), int(dpb->getBufferLength(st)));
+    dpb->dispose();
+    IProvider *provider = master()->getDispatcher();
+    try {
+        IAttachment *a = provider->attachDatabase(st, target.connectText.toUtf8().constData(), unsigned(params.size()),
+                                                  reinterpret_cast<const unsigned char *>(params.constData()));
+        provider->release();
+        return a;
+    } catch (...) {
+        provider->release();
+        throw;
+    }
+}
+
 // Every attachment this program holds on a server, as the watch needs it to
 // have the server end them (see endProgramsAttachments); its own mutex,
 // never held across a call to the server.
@@ -653,19 +672,7 @@ void endProgramsAttachments(const CallTarget &target, IAttachment *own)
         try {
             ThrowStatusWrapper *st = status();
             if (!a) {
-                IXpbBuilder *dpb = connectParams(reach.connectText, reach.user, reach.password);
-                const QByteArray params(reinterpret_cast<const char *>(dpb->getBuffer(st)),
-                                        int(dpb->getBufferLength(st)));
-                dpb->dispose();
-                IProvider *provider = master()->getDispatcher();
-                try {
-                    a = provider->attachDatabase(st, reach.connectText.toUtf8().constData(), unsigned(params.size()),
-                                                 reinterpret_cast<const unsigned char *>(params.constData()));
-                } catch (...) {
-                    provider->release();
-                    throw;
-                }
-                provider->release();
+                a = attachForTheWatch(st, reach);
             }
             QStringList list;
             for (qint64 id : ids)
@@ -725,18 +732,7 @@ bool serverRunsStatementOf(const CallTarget &target, qint64 ms)
         IResultSet *rs = nullptr;
         try {
             ThrowStatusWrapper *st = status();
-            IXpbBuilder *dpb = connectParams(target.connectText, target.user, target.password);
-            const QByteArray params(reinterpret_cast<const char *>(dpb->getBuffer(st)), int(dpb->getBufferLength(st)));
-            dpb->dispose();
-            IProvider *provider = master()->getDispatcher();
-            try {
-                a = provider->attachDatabase(st, target.connectText.toUtf8().constData(), unsigned(params.size()),
-                                             reinterpret_cast<const unsigned char *>(params.constData()));
-            } catch (...) {
-                provider->release();
-                throw;
-            }
-            provider->release();
+            a = attachForTheWatch(st, target);
             static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                                 isc_tpb_rec_version, isc_tpb_nowait};
             t = a->startTransaction(st, sizeof tpb, tpb);

@@ -15,6 +15,7 @@
 #include "tests/support/AgreeingUser.h"
 #include "tests/support/EveryCommand.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/StoredRows.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -46,12 +47,7 @@ inline void AddItemP1InBothStores(testsupport::TestEnv &env, double balance)
 // The columns of a table, in their order.
 inline QStringList ColumnsOf(db::Database db, const QString &table)
 {
-    QStringList columns;
-    for (const db::Row &r : db::rows(db, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"
-                                         " WHERE RDB$RELATION_NAME = ? ORDER BY RDB$FIELD_POSITION",
-                                    {table}))
-        columns << r.at(0).toString();
-    return columns;
+    return testsupport::StoredColumnsOf(db, table);
 }
 
 // Closes the modal dialog in front (a question's own dialog met on the way)

@@ -22,6 +22,7 @@ const QStringList Unwatched = {
     "serverRunsStatementOf",    // the watch's own look, bounded by its wait and shut with the call
     "endProgramsAttachments",   // the watch's own ending of this program's connections, made only on a
                                 // server that has just answered its look
+    "attachForTheWatch",        // the watch's own connection for those two
     "Transaction::cutCommit",   // a test's cut of a commit
 };
 
